@@ -1,0 +1,507 @@
+// Loading plug-ins and reading their registration records.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+
+#include "HostImpl.h"
+
+namespace oskhost {
+
+namespace {
+
+Host* gCurrent = nullptr;
+
+// Slots of the records, as the host reads them.
+enum ClassSlot {
+  kClassVersion = 0,
+  kClassName = 1,
+  kClassSuper = 2,
+  kClassDataSize = 3,
+  kClassDataOffset = 4,
+  kClassConstructor = 5,
+  kClassDestructor = 6,
+  kClassProperties = 7,
+  kClassPropertyCount = 8,
+  kClassMethods = 9,
+  kClassMethodCount = 10,
+  kClassInterfaces = 15,
+  kClassConstants = 18,
+  kClassConstantCount = 19,
+  kClassFlags = 20,
+};
+constexpr std::size_t kMethodRowSlots = 6;
+constexpr std::size_t kPropertyRowSlots = 12;
+constexpr std::size_t kConstantRowSlots = 5;
+constexpr uintptr_t kExpectedRecordVersion = 13;
+// Method rows with this flag implement the host's Iterable and Iterator.
+constexpr uint32_t kIterationFlags = 132;
+
+const char* Text(uintptr_t slot) { return reinterpret_cast<const char*>(slot); }
+REALproc Proc(uintptr_t slot) { return reinterpret_cast<REALproc>(slot); }
+
+std::string Lower(const std::string& text) {
+  std::string lower;
+  for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+std::string BaseName(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0) name.resize(name.size() - 3);
+  return name;
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary);
+  if (!in || !out) return false;
+  out << in.rdbuf();
+  return static_cast<bool>(out);
+}
+
+// The host's own interfaces and the declarations that implement them.
+struct HostInterface {
+  const char* name;
+  std::vector<const char*> rows;
+};
+const HostInterface kHostInterfaces[] = {
+    {"Iterable", {"Iterator() as Iterator"}},
+    {"Iterator", {"MoveNext() as Boolean", "Value() as Variant"}},
+};
+
+const HostInterface* FindHostInterface(const std::string& name) {
+  for (const HostInterface& item : kHostInterfaces) {
+    if (Lower(item.name) == Lower(name)) return &item;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Life
+
+Host::Host(HostProfile profile) : profile_(std::move(profile)), impl_(new Impl(*this)) {
+  if (gCurrent != nullptr) throw HostError("another Host is still active");
+  impl_->calls.assign(EntryCount(), 0);
+  impl_->variantClass.name = "Variant";
+  impl_->variantClass.plugin = "host";
+  impl_->variantClass.isVariant = true;
+  gCurrent = this;
+}
+
+Host::~Host() {
+  // Handles stay valid until here; now everything goes, alive or not.
+  for (ObjectHeader* header : impl_->objects) {
+    delete header->variant;
+    std::free(header);
+  }
+  for (HostString* s : impl_->strings) delete s;
+  for (auto& closure : impl_->closures) ffi_closure_free(closure->closure);
+  for (LoadedPlugin& plugin : impl_->plugins) {
+    if (plugin.handle != nullptr) dlclose(plugin.handle);
+    unlink(plugin.copyPath.c_str());
+  }
+  if (!impl_->tempDir.empty()) rmdir(impl_->tempDir.c_str());
+  gCurrent = nullptr;
+}
+
+Host* Host::Current() { return gCurrent; }
+
+Host& Host::Require() {
+  if (gCurrent == nullptr) throw HostError("no Host is active");
+  return *gCurrent;
+}
+
+void Host::Impl::Error(const std::string& message) { host.errors_.push_back(message); }
+
+void Host::Impl::Announce(int64_t version) { host.announced_[currentPlugin] = version; }
+
+// ---------------------------------------------------------------------------
+// Loading
+
+bool Host::Load(const std::string& path) {
+  const std::string name = BaseName(path);
+  if (impl_->tempDir.empty()) {
+    char pattern[] = "/tmp/oskhost.XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+      errors_.push_back(name + ": cannot make a folder for private copies");
+      return false;
+    }
+    impl_->tempDir = pattern;
+  }
+  // A private copy gives each host fresh static state in the plug-in.
+  LoadedPlugin plugin;
+  plugin.name = name;
+  plugin.copyPath = impl_->tempDir + "/" + name + "." + std::to_string(impl_->plugins.size()) + ".so";
+  if (!CopyFile(path, plugin.copyPath)) {
+    errors_.push_back(name + ": cannot read " + path);
+    return false;
+  }
+  plugin.handle = dlopen(plugin.copyPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (plugin.handle == nullptr) {
+    const char* why = dlerror();
+    errors_.push_back(name + ": cannot load: " + (why ? why : "unknown reason"));
+    unlink(plugin.copyPath.c_str());
+    return false;
+  }
+  impl_->plugins.push_back(plugin);
+  auto entry = reinterpret_cast<void (*)(REALResolver)>(dlsym(plugin.handle, "REALPluginMain"));
+  if (entry == nullptr) {
+    errors_.push_back(name + ": exports no REALPluginMain");
+    return false;
+  }
+  impl_->currentPlugin = name;
+  entry(&HostResolver);
+  impl_->currentPlugin.clear();
+  return true;
+}
+
+bool Host::LoadFolder(const std::string& folder) {
+  std::vector<std::string> paths;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* item = readdir(dir)) {
+      std::string file = item->d_name;
+      if (file.size() > 3 && file.compare(file.size() - 3, 3, ".so") == 0) paths.push_back(folder + "/" + file);
+    }
+    closedir(dir);
+  } else {
+    errors_.push_back("cannot read the plug-in folder " + folder);
+    return false;
+  }
+  // The interfaces come first: the others name them.
+  std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
+    const bool ai = BaseName(a) == "oskinterfaces", bi = BaseName(b) == "oskinterfaces";
+    return ai != bi ? ai : a < b;
+  });
+  bool ok = true;
+  for (const std::string& path : paths) ok = Load(path) && ok;
+  CheckReferences();
+  return ok && errors_.empty();
+}
+
+std::string Host::PluginFolder() {
+  if (const char* env = std::getenv("OSK_PLUGIN_DIR")) return env;
+#ifdef OSK_PLUGIN_DIR
+  return OSK_PLUGIN_DIR;
+#else
+  return "plugins";
+#endif
+}
+
+bool Host::LoadPlugins(std::initializer_list<const char*> deliverables) {
+  bool ok = true;
+  for (const char* deliverable : deliverables) ok = Load(PluginFolder() + "/" + deliverable + ".so") && ok;
+  CheckReferences();
+  return ok && errors_.empty();
+}
+
+std::vector<std::string> Host::loadedPlugins() const {
+  std::vector<std::string> names;
+  for (const LoadedPlugin& plugin : impl_->plugins) names.push_back(plugin.name);
+  return names;
+}
+
+void Host::OfferEntry(const std::string& key, void* entry) { impl_->extraEntries[key] = entry; }
+
+// ---------------------------------------------------------------------------
+// Registration
+
+void Host::Impl::RegisterInterface(REALinterfaceDefinition* definition) {
+  const std::string where = (currentPlugin.empty() ? std::string("host") : currentPlugin) + ": interface ";
+  if (definition == nullptr) return Error(where + "registration without a definition");
+  const auto* slots = reinterpret_cast<const uintptr_t*>(definition);
+  const char* name = Text(slots[1]);
+  if (name == nullptr || *name == '\0') return Error(where + "without a name");
+  const std::string at = where + name;
+  if (slots[0] != kExpectedRecordVersion) {
+    return Error(at + ": record version " + std::to_string(slots[0]) + ", expected 13");
+  }
+  if (interfaceMap.count(name) || classes.count(name) || FindHostInterface(name)) {
+    return Error(at + ": the name is already registered");
+  }
+  auto info = std::make_unique<InterfaceInfo>();
+  info->plugin = currentPlugin;
+  info->name = name;
+  const auto* rows = reinterpret_cast<const uintptr_t*>(slots[2]);
+  const std::size_t count = slots[3];
+  if (count > 0 && rows == nullptr) return Error(at + ": " + std::to_string(count) + " rows but no table");
+  std::set<std::string> seen;
+  bool ok = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    const uintptr_t* row = rows + i * kMethodRowSlots;
+    const std::string rowAt = at + ", row " + std::to_string(i + 1);
+    const char* text = Text(row[2]);
+    std::string why;
+    if (text == nullptr) {
+      Error(rowAt + ": no declaration");
+      ok = false;
+      continue;
+    }
+    std::optional<Declaration> decl = ParseDeclaration(text, &why);
+    if (!decl) {
+      Error(rowAt + ": " + why + " in \"" + text + "\"");
+      ok = false;
+      continue;
+    }
+    if (row[0] != 0 || row[1] != 0) Error(rowAt + ": interface rows carry no functions");
+    if (!seen.insert(Lower(decl->name) + "(" + decl->Signature() + ")").second) {
+      Error(rowAt + ": \"" + text + "\" repeats an earlier parameter list");
+      ok = false;
+    }
+    MethodInfo method;
+    method.decl = *decl;
+    method.flags = static_cast<uint32_t>(row[3]);
+    method.row = static_cast<int>(i + 1);
+    info->methods.push_back(method);
+  }
+  if (!ok) return;
+  interfaceOrder.push_back(info.get());
+  interfaceMap[name] = std::move(info);
+}
+
+void Host::Impl::RegisterClass(REALclassDefinition* definition) {
+  const std::string where = (currentPlugin.empty() ? std::string("host") : currentPlugin) + ": class ";
+  if (definition == nullptr) return Error(where + "registration without a definition");
+  auto* slots = reinterpret_cast<uintptr_t*>(definition);
+  const char* name = Text(slots[kClassName]);
+  if (name == nullptr || *name == '\0') return Error(where + "without a name");
+  const std::string at = where + name;
+  if (slots[kClassVersion] != kExpectedRecordVersion) {
+    return Error(at + ": record version " + std::to_string(slots[kClassVersion]) + ", expected 13");
+  }
+  if (byDefinition.count(definition)) return Error(at + ": the definition is registered twice");
+  if (classes.count(name) || interfaceMap.count(name) || Lower(name) == "variant") {
+    return Error(at + ": the name is already registered");
+  }
+  if (slots[kClassDataOffset] != 0) return Error(at + ": the reserved slot 4 is not zero");
+  if ((slots[kClassFlags] >> 16 >> 16) != 0) return Error(at + ": flags use more than 32 bits");
+
+  auto info = std::make_unique<ClassInfo>();
+  info->plugin = currentPlugin;
+  info->name = name;
+  info->superName = Text(slots[kClassSuper]) ? Text(slots[kClassSuper]) : "";
+  info->dataSize = slots[kClassDataSize];
+  info->constructor = reinterpret_cast<REALinstanceProc>(slots[kClassConstructor]);
+  info->destructor = reinterpret_cast<REALinstanceProc>(slots[kClassDestructor]);
+  info->flags = static_cast<uint32_t>(slots[kClassFlags]);
+  bool ok = true;
+  auto fail = [&](const std::string& message) {
+    Error(message);
+    ok = false;
+  };
+  if (!info->superName.empty() && !classes.count(info->superName)) {
+    fail(at + ": superclass \"" + info->superName + "\" is not a registered class");
+  }
+
+  // Methods: only the rows the count exposes are read.
+  const auto* methods = reinterpret_cast<const uintptr_t*>(slots[kClassMethods]);
+  const std::size_t methodCount = slots[kClassMethodCount];
+  if (methodCount > 0 && methods == nullptr) fail(at + ": " + std::to_string(methodCount) + " methods but no table");
+  std::set<std::string> overloads;
+  for (std::size_t i = 0; methods != nullptr && i < methodCount; ++i) {
+    const uintptr_t* row = methods + i * kMethodRowSlots;
+    const std::string rowAt = at + ", method row " + std::to_string(i + 1);
+    const char* text = Text(row[2]);
+    if (text == nullptr) {
+      fail(rowAt + ": no declaration");
+      continue;
+    }
+    std::string why;
+    std::optional<Declaration> decl = ParseDeclaration(text, &why);
+    if (!decl) {
+      fail(rowAt + ": " + why + " in \"" + text + "\"");
+      continue;
+    }
+    if (row[0] == 0) fail(rowAt + ": \"" + text + "\" has no function");
+    if (!overloads.insert(Lower(decl->name) + "(" + decl->Signature() + ")").second) {
+      fail(rowAt + ": \"" + text + "\" repeats the parameter list of an earlier row");
+    }
+    if (row[1] != 0 && !decl->result) fail(rowAt + ": a setter needs a declaration with a result");
+    MethodInfo method;
+    method.decl = *decl;
+    method.function = Proc(row[0]);
+    method.setter = Proc(row[1]);
+    method.flags = static_cast<uint32_t>(row[3]);
+    method.row = static_cast<int>(i + 1);
+    info->methods.push_back(method);
+  }
+  info->tableRows = methodCount;
+
+  const auto* properties = reinterpret_cast<const uintptr_t*>(slots[kClassProperties]);
+  const std::size_t propertyCount = slots[kClassPropertyCount];
+  if (propertyCount > 0 && properties == nullptr) fail(at + ": properties counted but no table");
+  for (std::size_t i = 0; properties != nullptr && i < propertyCount; ++i) {
+    const uintptr_t* row = properties + i * kPropertyRowSlots;
+    const std::string rowAt = at + ", property row " + std::to_string(i + 1);
+    PropertyInfo property;
+    property.name = Text(row[1]) ? Text(row[1]) : "";
+    property.type = Text(row[2]) ? Text(row[2]) : "";
+    property.flags = static_cast<uint32_t>(row[3]);
+    property.getter = Proc(row[4]);
+    property.setter = Proc(row[5]);
+    property.param = row[6];
+    std::optional<TypeKind> kind = BuiltinType(property.type);
+    if (property.name.empty()) fail(rowAt + ": no name");
+    if (!kind) fail(rowAt + ": unknown type \"" + property.type + "\"");
+    if (property.getter == nullptr) fail(rowAt + ": no getter");
+    property.kind = kind.value_or(TypeKind::Void);
+    info->properties.push_back(property);
+  }
+
+  const auto* constants = reinterpret_cast<const uintptr_t*>(slots[kClassConstants]);
+  const std::size_t constantCount = slots[kClassConstantCount];
+  if (constantCount > 0 && constants == nullptr) fail(at + ": constants counted but no table");
+  for (std::size_t i = 0; constants != nullptr && i < constantCount; ++i) {
+    const char* text = Text(constants[i * kConstantRowSlots]);
+    std::string why;
+    if (text == nullptr || !ParseConstant(text, &why)) {
+      fail(at + ", constant row " + std::to_string(i + 1) + ": " + (text ? why : "no declaration"));
+      continue;
+    }
+    info->constants.push_back(text);
+  }
+
+  const char* list = Text(slots[kClassInterfaces]);
+  info->interfaceList = list ? list : "";
+  if (!info->interfaceList.empty()) {
+    std::size_t start = 0;
+    for (;;) {
+      std::size_t comma = info->interfaceList.find(',', start);
+      std::string item = info->interfaceList.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+      if (item.empty() || item.find_first_of(" \t") != std::string::npos) {
+        fail(at + ": malformed interface list \"" + info->interfaceList + "\"");
+        break;
+      }
+      info->interfaces.push_back(item);
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
+  if (!ok) return;
+
+  // The host's answer to REALGetClassData: where the data follows the handle.
+  slots[kClassDataOffset] = kDataOffset;
+  byDefinition[definition] = info.get();
+  classOrder.push_back(info.get());
+  classes[name] = std::move(info);
+}
+
+// Interface names are resolved once every requested plug-in has registered.
+// On hosts older than the interfaces (below 5.5, or without a version) an
+// unknown name is the host's own business and only noted.
+void Host::CheckReferences() {
+  const bool interfacesExpected = profile_.version && *profile_.version >= 5.5;
+  auto unresolved = [&](const std::string& message) {
+    (interfacesExpected ? errors_ : notes_).push_back(message);
+  };
+  auto known = [&](const std::string& type) {
+    if (FindHostInterface(type)) return true;
+    for (const auto& item : impl_->interfaceMap) {
+      if (Lower(item.first) == Lower(type)) return true;
+    }
+    for (const auto& item : impl_->classes) {
+      if (Lower(item.first) == Lower(type)) return true;
+    }
+    return false;
+  };
+  for (ClassInfo* cls : impl_->classOrder) {
+    if (cls->hostSide) continue;
+    const std::string at = cls->plugin + ": class " + cls->name;
+    for (const MethodInfo& method : cls->methods) {
+      std::vector<const DeclaredType*> types;
+      for (const Parameter& param : method.decl.params) types.push_back(&param.type);
+      if (method.decl.result) types.push_back(&*method.decl.result);
+      for (const DeclaredType* type : types) {
+        if (!type->builtin && !known(type->name)) {
+          unresolved(at + ", method row " + std::to_string(method.row) + ": unknown type \"" + type->name +
+                     "\" in \"" + method.decl.text + "\"");
+        }
+      }
+    }
+    for (const std::string& name : cls->interfaces) {
+      std::vector<std::string> rows;
+      bool hostOwn = false;
+      if (const HostInterface* own = FindHostInterface(name)) {
+        hostOwn = true;
+        rows.assign(own->rows.begin(), own->rows.end());
+      } else if (const InterfaceInfo* interface = FindInterface(name)) {
+        for (const MethodInfo& method : interface->methods) rows.push_back(method.decl.text);
+      } else {
+        unresolved(at + ": interface list names \"" + name + "\", which is not registered");
+        continue;
+      }
+      for (const std::string& row : rows) {
+        const MethodInfo* method = cls->FindMethod(row);
+        if (method == nullptr) {
+          errors_.push_back(at + ": lists " + name + " but registers no \"" + row + "\"");
+        } else if (hostOwn && method->flags != kIterationFlags) {
+          errors_.push_back(at + ", method row " + std::to_string(method->row) + ": \"" + row +
+                            "\" implements " + name + " and needs flags 132");
+        }
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Registry
+
+const MethodInfo* ClassInfo::FindMethod(const std::string& declaration) const {
+  for (const MethodInfo& method : methods) {
+    if (method.decl.text == declaration) return &method;
+  }
+  return nullptr;
+}
+
+const PropertyInfo* ClassInfo::FindProperty(const std::string& propertyName) const {
+  for (const PropertyInfo& property : properties) {
+    if (Lower(property.name) == Lower(propertyName)) return &property;
+  }
+  return nullptr;
+}
+
+const ClassInfo* Host::FindClass(const std::string& name) const {
+  auto it = impl_->classes.find(name);
+  return it == impl_->classes.end() ? nullptr : it->second.get();
+}
+
+const InterfaceInfo* Host::FindInterface(const std::string& name) const {
+  auto it = impl_->interfaceMap.find(name);
+  return it == impl_->interfaceMap.end() ? nullptr : it->second.get();
+}
+
+std::vector<const ClassInfo*> Host::classes() const {
+  return std::vector<const ClassInfo*>(impl_->classOrder.begin(), impl_->classOrder.end());
+}
+
+std::vector<const InterfaceInfo*> Host::interfaces() const {
+  return std::vector<const InterfaceInfo*>(impl_->interfaceOrder.begin(), impl_->interfaceOrder.end());
+}
+
+// ---------------------------------------------------------------------------
+// Counters
+
+uint64_t Host::Calls(const std::string& keyOrDeclaration) const {
+  const int id = EntryIndex(keyOrDeclaration);
+  return id < 0 ? 0 : impl_->calls[static_cast<std::size_t>(id)];
+}
+
+uint64_t Host::ResolverAsks(const std::string& key) const {
+  auto it = impl_->asks.find(key);
+  return it == impl_->asks.end() ? 0 : it->second;
+}
+
+void Host::ResetCounters() {
+  std::fill(impl_->calls.begin(), impl_->calls.end(), 0);
+  impl_->asks.clear();
+}
+
+}  // namespace oskhost

@@ -1,0 +1,410 @@
+// The stand-in host: loads plug-in libraries, answers their resolver, reads
+// their registration records, creates instances, calls registered functions
+// by declaration and keeps a ledger of every object and string reference.
+//
+// One Host is active at a time (the resolver is a plain C function). Tests
+// create one per test; every reference a call hands back comes wrapped in an
+// ObjectRef/StringRef/Value that releases it, so a clean ledger at the end of
+// a test means the plug-ins released exactly what they took.
+#ifndef OSKHOST_HOST_H
+#define OSKHOST_HOST_H
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "PluginMain.h"
+#include "oskhost/Declaration.h"
+
+namespace oskhost {
+
+class Host;
+
+// Misuse of the host by a test (unknown declaration, wrong argument types,
+// a call on a dead object). Never thrown across a plug-in.
+class HostError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What kind of host the plug-ins see.
+struct HostProfile {
+  // The value "REALGetRBVersion" answers; nullopt: the host has no such entry.
+  std::optional<double> version = 2019.02;
+  // Resolver keys and global method declarations that this host lacks.
+  std::set<std::string> missingKeys;
+  // Offer the 32-bit key "REALGetPropValueInt" in place of "REALGetPropValueInteger".
+  bool thirtyTwoBitKeys = false;
+
+  static HostProfile Version(double v) {
+    HostProfile profile;
+    profile.version = v;
+    return profile;
+  }
+  static HostProfile NoVersion() {
+    HostProfile profile;
+    profile.version = std::nullopt;
+    return profile;
+  }
+};
+
+// An owned reference to a host object; released when it goes out of scope.
+class ObjectRef {
+ public:
+  ObjectRef() = default;
+  // Adopts one reference that the caller already owns.
+  static ObjectRef Adopt(REALobject handle) { return ObjectRef(handle); }
+  // Takes a new reference of its own.
+  static ObjectRef Retain(REALobject handle);
+  ObjectRef(ObjectRef&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  ObjectRef& operator=(ObjectRef&& other) noexcept;
+  ObjectRef(const ObjectRef&) = delete;
+  ObjectRef& operator=(const ObjectRef&) = delete;
+  ~ObjectRef() { Reset(); }
+
+  REALobject get() const { return handle_; }
+  operator REALobject() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+  // Gives up ownership without releasing.
+  REALobject Detach() { return std::exchange(handle_, nullptr); }
+  void Reset();
+
+ private:
+  explicit ObjectRef(REALobject handle) : handle_(handle) {}
+  REALobject handle_ = nullptr;
+};
+
+// An owned reference to a host string; nil is the empty string.
+class StringRef {
+ public:
+  StringRef() = default;
+  static StringRef Adopt(REALstring handle) { return StringRef(handle); }
+  static StringRef Retain(REALstring handle);
+  StringRef(StringRef&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  StringRef& operator=(StringRef&& other) noexcept;
+  StringRef(const StringRef&) = delete;
+  StringRef& operator=(const StringRef&) = delete;
+  ~StringRef() { Reset(); }
+
+  REALstring get() const { return handle_; }
+  operator REALstring() const { return handle_; }
+  REALstring Detach() { return std::exchange(handle_, nullptr); }
+  void Reset();
+  // The string's bytes ("" for nil).
+  std::string Text() const;
+
+ private:
+  explicit StringRef(REALstring handle) : handle_(handle) {}
+  REALstring handle_ = nullptr;
+};
+
+// A result of a call, or the result that a host-side method hands back.
+// Object and string results own their reference.
+class Value {
+ public:
+  Value() = default;
+  static Value Integer(int64_t v, TypeKind kind = TypeKind::Integer);
+  static Value Unsigned(uint64_t v, TypeKind kind = TypeKind::UInt64);
+  static Value Boolean(bool v);
+  static Value Real(double v, TypeKind kind = TypeKind::Double);
+  static Value Own(ObjectRef object);
+  static Value Own(StringRef string);
+  // A new reference to an object or string that the caller keeps too.
+  static Value RetainObject(REALobject object);
+  static Value RetainString(REALstring string);
+  static Value NilObject() { return Own(ObjectRef()); }
+  static Value NilString() { return Own(StringRef()); }
+
+  TypeKind kind() const { return kind_; }
+  bool IsVoid() const { return kind_ == TypeKind::Void; }
+  int64_t AsInteger() const;
+  uint64_t AsUInt64() const;
+  bool AsBool() const;
+  double AsDouble() const;
+  REALobject Object() const;   // borrowed
+  REALstring String() const;   // borrowed
+  std::string Text() const;    // bytes of a string result
+  ObjectRef TakeObject();
+  StringRef TakeString();
+
+ private:
+  TypeKind kind_ = TypeKind::Void;
+  int64_t integer_ = 0;
+  double real_ = 0;
+  ObjectRef object_;
+  StringRef string_;
+};
+
+// One argument of a call, converted from a C++ value; the host checks it
+// against the declared parameter type before calling.
+struct Arg {
+  enum class Category { Integral, Boolean, Floating, String, Object, Nil };
+  Category category = Category::Nil;
+  std::size_t width = 0;
+  bool isSigned = false;
+  int64_t integer = 0;
+  double real = 0;
+  void* handle = nullptr;
+
+  Arg(std::nullptr_t) {}
+  Arg(bool v) : category(Category::Boolean), width(1), integer(v) {}
+  Arg(REALobject v) : category(Category::Object), width(sizeof(void*)), handle(v) {}
+  Arg(const ObjectRef& v) : Arg(v.get()) {}
+  Arg(REALstring v) : category(Category::String), width(sizeof(void*)), handle(v) {}
+  Arg(const StringRef& v) : Arg(v.get()) {}
+  Arg(double v) : category(Category::Floating), width(8), real(v) {}
+  Arg(float v) : category(Category::Floating), width(4), real(v) {}
+  template <typename T, typename = std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>>
+  Arg(T v) : category(Category::Integral), width(sizeof(T)), isSigned(std::is_signed_v<T>),
+             integer(static_cast<int64_t>(v)) {}
+};
+
+// Arguments of a call that arrives at a host-side method.
+class HostCall {
+ public:
+  HostCall(Host& host, REALobject self, const Declaration& decl, void** args);
+  Host& host() const { return host_; }
+  REALobject Self() const { return self_; }
+  const Declaration& declaration() const { return decl_; }
+  std::size_t ArgCount() const { return decl_.params.size(); }
+  int64_t Integer(std::size_t i) const;
+  bool Bool(std::size_t i) const;
+  double Real(std::size_t i) const;
+  REALobject Object(std::size_t i) const;   // borrowed
+  REALstring String(std::size_t i) const;   // borrowed
+  std::string Text(std::size_t i) const;    // bytes of a string argument
+
+ private:
+  Host& host_;
+  REALobject self_;
+  const Declaration& decl_;
+  void** args_;
+};
+
+using HostMethod = std::function<Value(HostCall&)>;
+
+// A row of a registered class or interface, as the host read it.
+struct MethodInfo {
+  Declaration decl;
+  REALproc function = nullptr;
+  REALproc setter = nullptr;
+  uint32_t flags = 0;
+  int row = 0;          // 1-based row of the table
+  HostMethod hostMethod;  // host-side classes only
+  void* closure = nullptr;  // callable entry of a host-side method
+};
+
+struct PropertyInfo {
+  std::string name;
+  std::string type;
+  TypeKind kind = TypeKind::Void;
+  uint32_t flags = 0;
+  REALproc getter = nullptr;
+  REALproc setter = nullptr;
+  uintptr_t param = 0;
+};
+
+struct ClassInfo {
+  std::string plugin;
+  std::string name;
+  std::string superName;
+  std::size_t dataSize = 0;
+  REALinstanceProc constructor = nullptr;
+  REALinstanceProc destructor = nullptr;
+  std::vector<MethodInfo> methods;       // the registered rows only
+  std::size_t tableRows = 0;             // rows the table holds, as far as known
+  std::vector<PropertyInfo> properties;
+  std::vector<std::string> constants;    // declarations as written
+  std::string interfaceList;             // as written
+  std::vector<std::string> interfaces;   // split at commas
+  uint32_t flags = 0;
+  bool hostSide = false;
+  bool isVariant = false;
+  std::function<void(REALobject)> onDestroy;  // host-side classes
+
+  const MethodInfo* FindMethod(const std::string& declaration) const;
+  const PropertyInfo* FindProperty(const std::string& name) const;
+};
+
+struct InterfaceInfo {
+  std::string plugin;
+  std::string name;
+  std::vector<MethodInfo> methods;  // the registered rows only
+};
+
+// A class whose methods are C++ callables, for comparers, iterators and sinks.
+class HostClass {
+ public:
+  HostClass(Host& host, ClassInfo& info) : host_(host), info_(info) {}
+  // Adds a method; its declaration must parse, and its types must be known.
+  HostClass& Method(const std::string& declaration, HostMethod method);
+  // Runs when an instance dies.
+  HostClass& OnDestroy(std::function<void(REALobject)> callback);
+  const ClassInfo& info() const { return info_; }
+
+ private:
+  Host& host_;
+  ClassInfo& info_;
+};
+
+// Problems the host saw: registration errors, notes, and ledger faults.
+struct LedgerEntry;
+
+class Host {
+ public:
+  explicit Host(HostProfile profile = HostProfile());
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  static Host* Current();
+  static Host& Require();
+  const HostProfile& profile() const { return profile_; }
+
+  // ---- Plug-ins
+  // Loads a fresh private copy of the library and runs REALPluginMain. False
+  // (with an error recorded) when it cannot be loaded.
+  bool Load(const std::string& path);
+  // Loads every "*.so" of a folder, oskinterfaces first.
+  bool LoadFolder(const std::string& folder);
+  // Folder of the built plug-ins (the OSK_PLUGIN_DIR the build compiled in,
+  // or the environment variable of the same name).
+  static std::string PluginFolder();
+  // Loads plug-ins of the package by deliverable name ("oskavltree").
+  bool LoadPlugins(std::initializer_list<const char*> deliverables);
+  // Checks interface names in declarations and lists against what is registered.
+  void CheckReferences();
+  const std::vector<std::string>& errors() const { return errors_; }
+  const std::vector<std::string>& notes() const { return notes_; }
+  std::vector<std::string> loadedPlugins() const;
+  // Versions announced through "RegisterPluginVersion", by plug-in.
+  const std::map<std::string, int64_t>& announcedVersions() const { return announced_; }
+
+  // ---- Registry
+  const ClassInfo* FindClass(const std::string& name) const;
+  const InterfaceInfo* FindInterface(const std::string& name) const;
+  std::vector<const ClassInfo*> classes() const;
+  std::vector<const InterfaceInfo*> interfaces() const;
+  // Prints what was registered, as oskhost shows it.
+  std::string Describe() const;
+
+  // ---- Objects, strings and Variants
+  // A new instance: zero-filled data, then the class constructor entry.
+  ObjectRef New(const std::string& className);
+  // The same, followed by the chosen "Constructor..." row.
+  template <typename... A>
+  ObjectRef New(const std::string& className, const std::string& constructor, A&&... args) {
+    ObjectRef object = New(className);
+    CallWith(object.get(), constructor, {Arg(std::forward<A>(args))...});
+    return object;
+  }
+  StringRef NewString(std::string_view bytes, uint32_t encoding = kEncodingUTF8);
+  ObjectRef NewVariant(int64_t value);
+  ObjectRef NewVariantDouble(double value);
+  ObjectRef NewVariantBool(bool value);
+  ObjectRef NewVariantString(std::string_view text);
+  // A Variant holding an object (or nil).
+  ObjectRef NewVariantObject(REALobject object);
+  // A Variant's value as text, as "variantToString" gives it.
+  std::string VariantText(REALobject variant);
+  std::string StringText(REALstring string) const;
+  std::string ClassNameOf(REALobject object) const;
+
+  static constexpr uint32_t kEncodingUTF8 = 0x08000100;
+  static constexpr uint32_t kEncodingBinary = 0xFFFF;
+
+  // ---- Calls by exact declaration
+  template <typename... A>
+  Value Call(REALobject self, const std::string& declaration, A&&... args) {
+    return CallWith(self, declaration, {Arg(std::forward<A>(args))...});
+  }
+  // Calls the setter of a row (the assigned value comes last).
+  template <typename... A>
+  void CallSetter(REALobject self, const std::string& declaration, A&&... args) {
+    CallSetterWith(self, declaration, {Arg(std::forward<A>(args))...});
+  }
+  Value CallWith(REALobject self, const std::string& declaration, std::vector<Arg> args);
+  void CallSetterWith(REALobject self, const std::string& declaration, std::vector<Arg> args);
+  // Reads a property through its getter.
+  Value Get(REALobject self, const std::string& property);
+  // The host's for-each loop: "Iterator() as Iterator", then MoveNext/Value
+  // until MoveNext is false. Stops after `limit` elements.
+  std::vector<Value> ForEach(REALobject container, std::size_t limit = 1000000);
+
+  // ---- Host-side classes
+  HostClass DefineClass(const std::string& name, const std::string& interfaceList = "");
+  ObjectRef NewHostObject(const std::string& className);
+
+  // Offers an extra resolver entry (tests of wrappers the containers never use).
+  void OfferEntry(const std::string& key, void* entry);
+
+  // ---- Counters: entry calls (by key, or by declaration for global methods)
+  uint64_t Calls(const std::string& keyOrDeclaration) const;
+  uint64_t ResolverAsks(const std::string& key) const;
+  void ResetCounters();
+
+  // ---- Ledger
+  int64_t RefCount(const void* handle) const;  // -1 for unknown, 0 for dead
+  bool IsAlive(const void* handle) const;
+  // Marks a handle as deliberately kept past the end of a test.
+  void Keep(const void* handle);
+  // Leaks (anything alive and not kept) and every misuse seen so far.
+  std::vector<std::string> LedgerProblems() const;
+  // Misuse only (double releases, unknown or dead handles).
+  const std::vector<std::string>& misuse() const { return misuse_; }
+  std::size_t LiveCount() const;
+
+  // ---- Used by the resolver entries (not by tests)
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  friend class HostClass;
+  HostProfile profile_;
+  std::unique_ptr<Impl> impl_;
+  std::vector<std::string> errors_;
+  std::vector<std::string> notes_;
+  std::vector<std::string> misuse_;
+  std::map<std::string, int64_t> announced_;
+};
+
+// Ready-made host-side objects for tests, sessions and benchmarks.
+namespace fixtures {
+
+// IIterator ("HasNext() as Boolean", "GetNext() as Object", "MoveFirst()",
+// "PeekNext() as Object") over a fixed list of objects, which it retains.
+ObjectRef ObjectIterator(Host& host, const std::vector<REALobject>& items);
+// IStringIterator over a list of texts; `texts` may be changed by the test
+// between rebuilds when a shared list is given.
+ObjectRef StringIterator(Host& host, std::shared_ptr<std::vector<std::string>> texts);
+ObjectRef StringIterator(Host& host, const std::vector<std::string>& texts);
+
+// A sink for IVariantAddable ("Add(item as Variant)") or IObjectAddable
+// ("Add(item as Object)") that retains and records every item it is given.
+struct Recorded {
+  std::vector<REALobject> items;  // in call order; each retained while the sink lives
+};
+ObjectRef VariantSink(Host& host, std::shared_ptr<Recorded> record);
+ObjectRef ObjectSink(Host& host, std::shared_ptr<Recorded> record);
+
+// An IVariantComparer or IComparer whose Compare runs `compare(a, b)`.
+ObjectRef VariantComparer(Host& host, std::function<RBInteger(REALobject, REALobject)> compare);
+ObjectRef ObjectComparer(Host& host, std::function<RBInteger(REALobject, REALobject)> compare);
+
+// A plain object with no methods (identity only).
+ObjectRef PlainObject(Host& host);
+
+}  // namespace fixtures
+
+}  // namespace oskhost
+
+#endif  // OSKHOST_HOST_H

@@ -1,0 +1,96 @@
+// The eight collection interfaces that tie the containers together. The
+// rows carry no functions: the host makes the names usable as types and in
+// interface lists, and consumers find an implementer's methods by these
+// exact declarations.
+#include "PluginMain.h"
+
+static REALmethodDefinition IArrayMethods[] = {
+    OSK_INTERFACE_METHOD("Append(item as Object)"),
+    OSK_INTERFACE_METHOD("Insert(Where as Integer,item as Object)"),
+    OSK_INTERFACE_METHOD("RemoveAt(Where as Integer)"),
+    OSK_INTERFACE_METHOD("Resize(NewCount as Integer)"),
+    OSK_INTERFACE_METHOD("Swap(ElementA as Integer,ElementB as Integer)"),
+    OSK_INTERFACE_METHOD("GetAt(n as Integer) as Object"),
+    OSK_INTERFACE_METHOD("SetAt(n as Integer,item as Object)"),
+    OSK_INTERFACE_METHOD("Count() as Integer"),
+    // Operator rows, exposed from 2010.04.
+    OSK_INTERFACE_METHOD("Operator_Subscript(index as Integer) as Object"),
+    OSK_INTERFACE_METHOD("Operator_Subscript(index as Integer,assigns value as Object)"),
+    OSK_INTERFACE_METHOD("Operator_Redim(newSize as Integer)"),
+};
+
+static REALmethodDefinition IArrayReaderMethods[] = {
+    OSK_INTERFACE_METHOD("GetAt(n as Integer) as Object"),
+    OSK_INTERFACE_METHOD("Count() as Integer"),
+    OSK_INTERFACE_METHOD("Operator_Subscript(index as Integer) as Object"),  // from 2010.04
+};
+
+static REALmethodDefinition IIteratorMethods[] = {
+    OSK_INTERFACE_METHOD("HasNext() as Boolean"),
+    OSK_INTERFACE_METHOD("GetNext() as Object"),
+    OSK_INTERFACE_METHOD("MoveFirst()"),
+    OSK_INTERFACE_METHOD("PeekNext() as Object"),
+};
+
+static REALmethodDefinition IStringIteratorMethods[] = {
+    OSK_INTERFACE_METHOD("HasNext() as Boolean"),
+    OSK_INTERFACE_METHOD("GetNext() as String"),
+    OSK_INTERFACE_METHOD("MoveFirst()"),
+    OSK_INTERFACE_METHOD("PeekNext() as String"),
+};
+
+static REALmethodDefinition IComparerMethods[] = {
+    OSK_INTERFACE_METHOD("Compare(a as Object,b as Object) as Integer"),
+};
+
+static REALmethodDefinition IVariantComparerMethods[] = {
+    OSK_INTERFACE_METHOD("Compare(a as Variant,b as Variant) as Integer"),
+};
+
+static REALmethodDefinition IVariantAddableMethods[] = {
+    OSK_INTERFACE_METHOD("Add(item as Variant)"),
+};
+
+static REALmethodDefinition IObjectAddableMethods[] = {
+    OSK_INTERFACE_METHOD("Add(item as Object)"),
+};
+
+// Row counts before the operator rows are exposed.
+enum { kArrayBaseRows = 8, kArrayReaderBaseRows = 2 };
+
+#define OSK_INTERFACE(name, rows, count) {kRecordVersion, name, rows, count, 0, 0}
+
+static REALinterfaceDefinition IArrayInterface = OSK_INTERFACE("IArray", IArrayMethods, kArrayBaseRows);
+static REALinterfaceDefinition IArrayReaderInterface =
+    OSK_INTERFACE("IArrayReader", IArrayReaderMethods, kArrayReaderBaseRows);
+static REALinterfaceDefinition IIteratorInterface =
+    OSK_INTERFACE("IIterator", IIteratorMethods, OSK_COUNT(IIteratorMethods));
+static REALinterfaceDefinition IStringIteratorInterface =
+    OSK_INTERFACE("IStringIterator", IStringIteratorMethods, OSK_COUNT(IStringIteratorMethods));
+static REALinterfaceDefinition IComparerInterface =
+    OSK_INTERFACE("IComparer", IComparerMethods, OSK_COUNT(IComparerMethods));
+static REALinterfaceDefinition IVariantComparerInterface =
+    OSK_INTERFACE("IVariantComparer", IVariantComparerMethods, OSK_COUNT(IVariantComparerMethods));
+static REALinterfaceDefinition IVariantAddableInterface =
+    OSK_INTERFACE("IVariantAddable", IVariantAddableMethods, OSK_COUNT(IVariantAddableMethods));
+static REALinterfaceDefinition IObjectAddableInterface =
+    OSK_INTERFACE("IObjectAddable", IObjectAddableMethods, OSK_COUNT(IObjectAddableMethods));
+
+// Registration order matters to hosts that resolve names as they arrive.
+static REALinterfaceDefinition* const kRegistrationOrder[] = {
+    &IStringIteratorInterface, &IIteratorInterface,        &IArrayInterface,
+    &IArrayReaderInterface,    &IComparerInterface,        &IVariantComparerInterface,
+    &IVariantAddableInterface, &IObjectAddableInterface,
+};
+
+// Registers the interfaces on hosts from 5.5, with the operator rows of
+// IArray and IArrayReader on hosts from 2010.04.
+void PluginEntry(void) {
+  const double version = REALGetRBVersion();
+  if (osk::HostVersionBelow(version, osk::kVersionInterfaces)) return;
+  if (osk::HasFrameworkFeatures(version)) {
+    IArrayInterface.methodCount = OSK_COUNT(IArrayMethods);
+    IArrayReaderInterface.methodCount = OSK_COUNT(IArrayReaderMethods);
+  }
+  for (REALinterfaceDefinition* definition : kRegistrationOrder) REALRegisterInterface(definition);
+}
