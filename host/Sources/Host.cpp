@@ -209,6 +209,8 @@ std::vector<std::string> Host::loadedPlugins() const {
   return names;
 }
 
+REALResolver Host::Resolver() { return &HostResolver; }
+
 void Host::OfferEntry(const std::string& key, void* entry) { impl_->extraEntries[key] = entry; }
 
 // ---------------------------------------------------------------------------

@@ -344,6 +344,9 @@ class Host {
   HostClass DefineClass(const std::string& name, const std::string& interfaceList = "");
   ObjectRef NewHostObject(const std::string& className);
 
+  // The resolver that the host hands to every plug-in it loads (for tests
+  // that link the binding layer directly).
+  static REALResolver Resolver();
   // Offers an extra resolver entry (tests of wrappers the containers never use).
   void OfferEntry(const std::string& key, void* entry);
 
