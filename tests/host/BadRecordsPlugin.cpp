@@ -1,0 +1,84 @@
+// A test-only plug-in that registers one faulty record per kind of
+// registration error the host must report, and one sound class.
+#include "PluginMain.h"
+
+namespace {
+
+void Nothing(REALobject) {}
+RBInteger Zero(REALobject, RBInteger) { return 0; }
+
+#define BAD_CLASS(var, name, methods, interfaces)                                                             \
+  REALclassDefinition var = {kRecordVersion, name, nullptr, 0, 0, nullptr, nullptr, nullptr, 0, methods,     \
+                             OSK_COUNT(methods), {}, interfaces, {}, nullptr, 0, 0, {}}
+
+REALmethodDefinition SoundMethods[] = {
+    OSK_METHOD(Nothing, "Constructor()"),
+    OSK_METHOD(Nothing, "Add(item as Object)"),
+    OSK_METHOD(Zero, "Find(n as Integer) as Integer"),
+};
+REALproperty SoundProperties[] = {OSK_PROPERTY("Size", "Integer", Zero)};
+REALconstant SoundConstants[] = {OSK_CONSTANT("Answer = 42")};
+REALclassDefinition SoundClass = {kRecordVersion, "SoundClass", nullptr, 16, 0, nullptr, nullptr,
+                                  SoundProperties, OSK_COUNT(SoundProperties), SoundMethods,
+                                  OSK_COUNT(SoundMethods), {}, "IObjectAddable", {}, SoundConstants,
+                                  OSK_COUNT(SoundConstants), 0, {}};
+
+REALmethodDefinition OneMethod[] = {OSK_METHOD(Nothing, "Clear()")};
+REALclassDefinition WrongVersion = {12, "WrongVersion", nullptr, 0, 0, nullptr, nullptr, nullptr, 0,
+                                    OneMethod, 1, {}, "", {}, nullptr, 0, 0, {}};
+
+REALmethodDefinition MalformedMethods[] = {
+    OSK_METHOD(Nothing, "Clear()"),
+    OSK_METHOD(Nothing, "Add(item as )"),
+};
+BAD_CLASS(Malformed, "Malformed", MalformedMethods, "");
+
+REALmethodDefinition UnknownTypeMethods[] = {OSK_METHOD(Nothing, "Add(item as Gizmo)")};
+BAD_CLASS(UnknownType, "UnknownType", UnknownTypeMethods, "");
+
+BAD_CLASS(UnknownInterface, "UnknownInterface", OneMethod, "INothing");
+
+BAD_CLASS(MissingRow, "MissingRow", OneMethod, "IObjectAddable");
+
+REALmethodDefinition DuplicateMethods[] = {
+    OSK_METHOD(Nothing, "Push(a as Integer)"),
+    OSK_METHOD(Nothing, "Push(b as integer)"),
+};
+BAD_CLASS(Duplicate, "Duplicate", DuplicateMethods, "");
+
+REALmethodDefinition AddMethod[] = {OSK_METHOD(Nothing, "Add(item as Object)")};
+BAD_CLASS(BlankInList, "BlankInList", AddMethod, "IObjectAddable, IIterator");
+
+REALmethodDefinition PlainIterationMethods[] = {
+    OSK_METHOD(Nothing, "Iterator() as Iterator"),
+};
+BAD_CLASS(PlainIteration, "PlainIteration", PlainIterationMethods, "Iterable");
+
+REALmethodDefinition NoFunctionMethods[] = {{nullptr, nullptr, "Clear()", kRowFlagStandard, 0, 0}};
+BAD_CLASS(NoFunction, "NoFunction", NoFunctionMethods, "");
+
+REALproperty BadProperties[] = {OSK_PROPERTY("Size", "Whatever", Zero)};
+REALclassDefinition BadProperty = {kRecordVersion, "BadProperty", nullptr, 0, 0, nullptr, nullptr,
+                                   BadProperties, 1, OneMethod, 1, {}, "", {}, nullptr, 0, 0, {}};
+
+REALmethodDefinition InterfaceRows[] = {OSK_METHOD(Nothing, "Run()")};
+REALinterfaceDefinition InterfaceWithFunction = {kRecordVersion, "IRunner", InterfaceRows, 1, 0, 0};
+
+}  // namespace
+
+void PluginEntry(void) {
+  REALRegisterClass(&SoundClass);
+  REALRegisterClass(&WrongVersion);
+  REALRegisterClass(&Malformed);
+  REALRegisterClass(&UnknownType);
+  REALRegisterClass(&UnknownInterface);
+  REALRegisterClass(&MissingRow);
+  REALRegisterClass(&Duplicate);
+  REALRegisterClass(&BlankInList);
+  REALRegisterClass(&PlainIteration);
+  REALRegisterClass(&NoFunction);
+  REALRegisterClass(&BadProperty);
+  REALRegisterInterface(&InterfaceWithFunction);
+  // The same record twice is an error too.
+  REALRegisterClass(&SoundClass);
+}

@@ -1,0 +1,92 @@
+// The reference ledger catches leaks, double releases and stale handles,
+// and tells which object or string was involved.
+#include "PluginTest.h"
+
+namespace osktest {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const char kProbe[] = OSK_TEST_PLUGIN_DIR "/bindingprobe.so";
+
+class LedgerTest : public ::testing::Test {
+ protected:
+  LedgerTest() : host_(HostProfile::Version(2019.02)) {
+    host_.Load(kProbe);
+    probe_ = host_.New("BindingProbe");
+  }
+  Host host_;
+  ObjectRef probe_;
+};
+
+TEST_F(LedgerTest, CleanWhenEverythingIsReleased) {
+  {
+    StringRef text = host_.NewString("kept briefly");
+    ObjectRef variant = host_.NewVariantString("inside a Variant");
+    ObjectRef holder = host_.NewVariantObject(variant.get());
+  }
+  probe_.Reset();
+  EXPECT_THAT(host_.LedgerProblems(), IsEmpty());
+  EXPECT_EQ(host_.LiveCount(), 0u);
+}
+
+TEST_F(LedgerTest, DeliberateLeakIsReportedWithItsText) {
+  host_.NewString("forgotten").Detach();
+  ObjectRef plain = oskhost::fixtures::PlainObject(host_);
+  host_.Call(probe_, "Lock(o as Object)", plain.get());  // one reference too many
+  probe_.Reset();
+  plain.Reset();
+  const std::vector<std::string> problems = host_.LedgerProblems();
+  EXPECT_THAT(problems, Contains(HasSubstr("leak: string \"forgotten\" still has 1 reference(s)")));
+  EXPECT_THAT(problems, Contains(HasSubstr("leak: object of class PlainObject")));
+  EXPECT_EQ(problems.size(), 2u);
+}
+
+TEST_F(LedgerTest, DeliberateDoubleReleaseIsReported) {
+  StringRef text = host_.NewString("twice");
+  host_.Call(probe_, "UnlockString(s as String)", text.get());  // takes the test's reference
+  text.Reset();                                                    // and now the test releases it again
+  probe_.Reset();
+  EXPECT_THAT(host_.LedgerProblems(), ElementsAre(HasSubstr("release of string: dead string \"twice\"")));
+}
+
+TEST_F(LedgerTest, StaleAndForeignHandlesAreMisuseNotCrashes) {
+  ObjectRef plain = oskhost::fixtures::PlainObject(host_);
+  REALobject stale = plain.get();
+  plain.Reset();
+  host_.Call(probe_, "Lock(o as Object)", stale);
+  int notAnObject = 0;
+  host_.Call(probe_, "Unlock(o as Object)", reinterpret_cast<REALobject>(&notAnObject));
+  probe_.Reset();
+  const std::vector<std::string> problems = host_.LedgerProblems();
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_THAT(problems[0], HasSubstr("lock of object: dead object of class PlainObject"));
+  EXPECT_THAT(problems[1], HasSubstr("release of object: not an object handle"));
+}
+
+TEST_F(LedgerTest, KeptHandlesAreNotLeaks) {
+  ObjectRef plain = oskhost::fixtures::PlainObject(host_);
+  host_.Keep(plain.Detach());
+  probe_.Reset();
+  EXPECT_THAT(host_.LedgerProblems(), IsEmpty());
+}
+
+TEST_F(LedgerTest, DestructorRunsOnTheLastRelease) {
+  int destroyed = 0;
+  host_.DefineClass("Counted").OnDestroy([&](REALobject) { ++destroyed; });
+  ObjectRef object = host_.NewHostObject("Counted");
+  ObjectRef second = ObjectRef::Retain(object.get());
+  EXPECT_EQ(host_.RefCount(object.get()), 2);
+  object.Reset();
+  EXPECT_EQ(destroyed, 0);
+  second.Reset();
+  EXPECT_EQ(destroyed, 1);
+  probe_.Reset();
+  EXPECT_THAT(host_.LedgerProblems(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace osktest

@@ -1,0 +1,82 @@
+// The stand-in host reads records slot by slot and reports every fault with
+// the plug-in, the class and the row.
+#include "PluginTest.h"
+
+namespace osktest {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const char kBadRecords[] = OSK_TEST_PLUGIN_DIR "/badrecords.so";
+
+class RegistrationTest : public PluginTest {
+ protected:
+  Host& LoadBadRecords(const HostProfile& profile) {
+    Host& h = Start(profile, {"oskinterfaces"});
+    h.Load(kBadRecords);
+    h.CheckReferences();
+    return h;
+  }
+};
+
+TEST_F(RegistrationTest, EveryFaultIsReportedWithPluginClassAndRow) {
+  Host& h = LoadBadRecords(HostProfile::Version(2019.02));
+  const char* const expected[] = {
+      "badrecords: class WrongVersion: record version 12, expected 13",
+      "badrecords: class Malformed, method row 2: missing type name after 'as' in parameter 'item' in \"Add(item as )\"",
+      "badrecords: class UnknownType, method row 1: unknown type \"Gizmo\" in \"Add(item as Gizmo)\"",
+      "badrecords: class UnknownInterface: interface list names \"INothing\", which is not registered",
+      "badrecords: class MissingRow: lists IObjectAddable but registers no \"Add(item as Object)\"",
+      "badrecords: class Duplicate, method row 2: \"Push(b as integer)\" repeats the parameter list of an earlier row",
+      "badrecords: class BlankInList: malformed interface list \"IObjectAddable, IIterator\"",
+      "badrecords: class PlainIteration, method row 1: \"Iterator() as Iterator\" implements Iterable and needs flags 132",
+      "badrecords: class NoFunction, method row 1: \"Clear()\" has no function",
+      "badrecords: class BadProperty, property row 1: unknown type \"Whatever\"",
+      "badrecords: interface IRunner, row 1: interface rows carry no functions",
+      "badrecords: class SoundClass: the definition is registered twice",
+  };
+  for (const char* message : expected) EXPECT_THAT(h.errors(), Contains(std::string(message)));
+  EXPECT_EQ(h.errors().size(), std::size(expected));
+  for (const std::string& error : h.errors()) EXPECT_THAT(error, Not(HasSubstr("SoundClass,")));
+}
+
+TEST_F(RegistrationTest, SoundClassIsReadAndGetsItsDataOffset) {
+  Host& h = LoadBadRecords(HostProfile::Version(2019.02));
+  const oskhost::ClassInfo* sound = h.FindClass("SoundClass");
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(sound->methods.size(), 3u);
+  EXPECT_EQ(sound->dataSize, 16u);
+  EXPECT_EQ(sound->constants, std::vector<std::string>{"Answer = 42"});
+  ASSERT_EQ(sound->properties.size(), 1u);
+  EXPECT_EQ(sound->properties[0].kind, oskhost::TypeKind::Integer);
+  EXPECT_EQ(h.FindClass("WrongVersion"), nullptr);
+  // The instance data of a new object is zero-filled and found by REALGetClassData's offset.
+  ObjectRef object = h.New("SoundClass", "Constructor()");
+  EXPECT_EQ(h.Call(object, "Find(n as Integer) as Integer", RBInteger{3}).AsInteger(), 0);
+  EXPECT_EQ(h.Get(object, "Size").AsInteger(), 0);
+}
+
+TEST_F(RegistrationTest, OldHostsOnlyNoteNamesThatNobodyRegistered) {
+  Host& h = LoadBadRecords(HostProfile::Version(5.0));
+  EXPECT_THAT(h.notes(), Contains(HasSubstr("unknown type \"Gizmo\"")));
+  EXPECT_THAT(h.notes(), Contains(HasSubstr("\"INothing\", which is not registered")));
+  for (const std::string& error : h.errors()) EXPECT_THAT(error, Not(HasSubstr("Gizmo")));
+}
+
+TEST_F(RegistrationTest, CallsAreCheckedAgainstTheDeclaration) {
+  Host& h = LoadBadRecords(HostProfile::Version(2019.02));
+  ObjectRef object = h.New("SoundClass");
+  // Integer is pointer-wide: a 32-bit C++ int does not match it.
+  EXPECT_THROW(h.Call(object, "Find(n as Integer) as Integer", 3), oskhost::HostError);
+  EXPECT_THROW(h.Call(object, "Find(n as Integer) as Integer", true), oskhost::HostError);
+  EXPECT_THROW(h.Call(object, "Find(n as Integer) as Integer"), oskhost::HostError);
+  EXPECT_THROW(h.Call(object, "Add(item as Object)", h.NewString("x")), oskhost::HostError);
+  EXPECT_THROW(h.Call(object, "Find(n as integer) as Integer", RBInteger{1}), oskhost::HostError);
+  EXPECT_THROW(h.Call(nullptr, "Clear()"), oskhost::HostError);
+  EXPECT_NO_THROW(h.Call(object, "Add(item as Object)", nullptr));
+}
+
+}  // namespace
+}  // namespace osktest
