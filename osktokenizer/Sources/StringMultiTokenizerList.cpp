@@ -36,6 +36,10 @@ StringMultiTokenizerListData* DataOf(REALobject instance) {
   return static_cast<StringMultiTokenizerListData*>(REALGetClassData(instance, &StringMultiTokenizerListClass));
 }
 
+// True while a token remains. The position is kNoPosition at the end and 0
+// only in an instance that no Constructor filled, which has no token either.
+bool HasToken(const StringMultiTokenizerListData* data) { return data->position > 0; }
+
 // Frees every node and releases its string; the list is empty afterwards.
 void DeleteDelims(StringMultiTokenizerListData* data) {
   DelimNode* node = data->delimList;
@@ -153,16 +157,16 @@ REALstring NextToken(REALobject instance) {
 // the end; a count of zero or less does nothing.
 void SkipTokens(REALobject instance, RBInteger count) {
   StringMultiTokenizerListData* data = DataOf(instance);
-  for (RBInteger skipped = 0; skipped < count && data->position != kNoPosition; ++skipped) {
+  for (RBInteger skipped = 0; skipped < count && HasToken(data); ++skipped) {
     REALUnlockString(NextToken(instance));
   }
 }
 
 // HasMoreTokens getter: true while a token remains.
-RBBoolean HasMoreTokens(REALobject instance, void*) { return DataOf(instance)->position != kNoPosition; }
+RBBoolean HasMoreTokens(REALobject instance, void*) { return HasToken(DataOf(instance)); }
 
 // HasNext(): true while a token remains; the position does not move.
-RBBoolean IteratorHasNext(REALobject instance) { return DataOf(instance)->position != kNoPosition; }
+RBBoolean IteratorHasNext(REALobject instance) { return HasToken(DataOf(instance)); }
 
 // MoveFirst(): reads the caller's delimiters again and goes back to the
 // first token; delimiters dropped on the way come back.
@@ -188,7 +192,7 @@ REALobject Iterable(REALobject instance) {
 }
 
 // MoveNext(): true while a token remains; does not move (Value() does).
-RBBoolean MoveNext(REALobject instance) { return DataOf(instance)->position != kNoPosition; }
+RBBoolean MoveNext(REALobject instance) { return HasToken(DataOf(instance)); }
 
 // Value(): the next token as a new Variant owned by the caller (empty at the end).
 REALobject GetValue(REALobject instance) {

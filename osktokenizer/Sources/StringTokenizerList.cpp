@@ -31,6 +31,10 @@ StringTokenizerListData* DataOf(REALobject instance) {
   return static_cast<StringTokenizerListData*>(REALGetClassData(instance, &StringTokenizerListClass));
 }
 
+// True while a token remains. The position is kNoPosition at the end and 0
+// only in an instance that no Constructor filled, which has no token either.
+bool HasToken(const StringTokenizerListData* data) { return data->position > 0; }
+
 // Where a rewound scan starts: nowhere for an empty delimiter.
 RBInteger FirstPosition(const StringTokenizerListData* data) {
   return data->delimLength != 0 ? kFirstPosition : kNoPosition;
@@ -85,16 +89,16 @@ REALstring NextToken(REALobject instance) {
 // the end; a count of zero or less does nothing.
 void SkipTokens(REALobject instance, RBInteger count) {
   StringTokenizerListData* data = DataOf(instance);
-  for (RBInteger skipped = 0; skipped < count && data->position != kNoPosition; ++skipped) {
+  for (RBInteger skipped = 0; skipped < count && HasToken(data); ++skipped) {
     REALUnlockString(TokenStep(data, &data->position));
   }
 }
 
 // HasMoreTokens getter: true while a token remains.
-RBBoolean HasMoreTokens(REALobject instance, void*) { return DataOf(instance)->position != kNoPosition; }
+RBBoolean HasMoreTokens(REALobject instance, void*) { return HasToken(DataOf(instance)); }
 
 // HasNext(): true while a token remains; the position does not move.
-RBBoolean IteratorHasNext(REALobject instance) { return DataOf(instance)->position != kNoPosition; }
+RBBoolean IteratorHasNext(REALobject instance) { return HasToken(DataOf(instance)); }
 
 // MoveFirst(): back to the first token.
 void IteratorMoveFirst(REALobject instance) {
@@ -119,7 +123,7 @@ REALobject Iterable(REALobject instance) {
 }
 
 // MoveNext(): true while a token remains; does not move (Value() does).
-RBBoolean MoveNext(REALobject instance) { return DataOf(instance)->position != kNoPosition; }
+RBBoolean MoveNext(REALobject instance) { return HasToken(DataOf(instance)); }
 
 // Value(): the next token as a new Variant owned by the caller (empty at the end).
 REALobject GetValue(REALobject instance) {
