@@ -1,0 +1,241 @@
+// StringMultiTokenizerList: the lazy tokenizer with a set of delimiters read
+// from the caller's IStringIterator. Each token ends at the delimiter that
+// occurs earliest after its start (the first one delivered wins a tie), and
+// a delimiter that no longer occurs is dropped until the next rebuild.
+#include <cstdlib>
+
+#include "TokenizerHost.h"
+
+using osktokenizer::kFirstPosition;
+using osktokenizer::kNoPosition;
+
+namespace {
+
+// One delimiter of the list, in the order the caller's iterator gave them.
+struct DelimNode {
+  REALstring delim;  // never empty; the node holds the reference GetNext handed over
+  RBInteger length;  // characters of delim, at least 1
+  DelimNode* next;
+};
+
+// Instance data: one word per field.
+struct StringMultiTokenizerListData {
+  REALstring source;         // locked while the instance holds it
+  RBInteger position;        // where the next token starts, or kNoPosition
+  DelimNode* delimList;      // first node, nil when the list is empty
+  RBInteger delimCount;      // nodes in the list
+  REALobject delimIterator;  // the caller's IStringIterator, locked while held
+};
+
+// Shapes of the IStringIterator methods the rebuild calls.
+typedef RBBoolean (*HasNextProc)(REALobject iterator);
+typedef REALstring (*GetNextProc)(REALobject iterator);
+typedef void (*MoveFirstProc)(REALobject iterator);
+
+StringMultiTokenizerListData* DataOf(REALobject instance) {
+  return static_cast<StringMultiTokenizerListData*>(REALGetClassData(instance, &StringMultiTokenizerListClass));
+}
+
+// True while a token remains. The position is kNoPosition at the end and 0
+// only in an instance that no Constructor filled, which has no token either.
+bool HasToken(const StringMultiTokenizerListData* data) { return data->position > 0; }
+
+// Frees every node and releases its string; the list is empty afterwards.
+void DeleteDelims(StringMultiTokenizerListData* data) {
+  DelimNode* node = data->delimList;
+  while (node != nullptr) {
+    DelimNode* next = node->next;
+    REALUnlockString(node->delim);
+    free(node);
+    node = next;
+  }
+  data->delimList = nullptr;
+  data->delimCount = 0;
+}
+
+// Reads the delimiters afresh: rewinds the caller's iterator and appends
+// every non-empty string it gives, in its order. A nil iterator, or one
+// whose HasNext, GetNext or MoveFirst cannot be found, is an empty set.
+// Stands at the first token, or at the end when no delimiter was given.
+void Rebuild(StringMultiTokenizerListData* data) {
+  REALobject iterator = data->delimIterator;
+  HasNextProc hasNext = nullptr;
+  GetNextProc getNext = nullptr;
+  MoveFirstProc moveFirst = nullptr;
+  if (iterator != nullptr) {
+    hasNext = reinterpret_cast<HasNextProc>(REALLoadObjectMethod(iterator, "HasNext() as Boolean"));
+    getNext = reinterpret_cast<GetNextProc>(REALLoadObjectMethod(iterator, "GetNext() as String"));
+    moveFirst = reinterpret_cast<MoveFirstProc>(REALLoadObjectMethod(iterator, "MoveFirst()"));
+  }
+  DeleteDelims(data);
+  if (hasNext != nullptr && getNext != nullptr && moveFirst != nullptr) {
+    moveFirst(iterator);
+    DelimNode** tail = &data->delimList;
+    while (hasNext(iterator)) {
+      REALstring delim = getNext(iterator);
+      const RBInteger length = OskLen(delim);
+      DelimNode* node = length > 0 ? static_cast<DelimNode*>(malloc(sizeof(DelimNode))) : nullptr;
+      if (node == nullptr) {
+        // Empty strings are no delimiters; without memory for a node the
+        // delimiter is given back too.
+        REALUnlockString(delim);
+        continue;
+      }
+      node->delim = delim;
+      node->length = length;
+      node->next = nullptr;
+      *tail = node;
+      tail = &node->next;
+      ++data->delimCount;
+    }
+  }
+  data->position = data->delimCount > 0 ? kFirstPosition : kNoPosition;
+}
+
+// Where the token at `position` ends: the earliest occurrence of any
+// delimiter at or after it (the earlier node wins a tie), with that
+// delimiter's length. With `prune`, nodes whose delimiter no longer occurs
+// are unlinked and freed. Returns 0 when no delimiter occurs.
+RBInteger FindTokenEnd(StringMultiTokenizerListData* data, RBInteger position, bool prune, RBInteger* bestLength) {
+  RBInteger best = 0;
+  *bestLength = 0;
+  DelimNode** link = &data->delimList;
+  while (*link != nullptr) {
+    DelimNode* node = *link;
+    const RBInteger found = OskInStr(position, data->source, node->delim);
+    if (found > 0) {
+      if (best == 0 || found < best) {
+        best = found;
+        *bestLength = node->length;
+      }
+      link = &node->next;
+    } else if (prune) {
+      *link = node->next;
+      REALUnlockString(node->delim);
+      free(node);
+      --data->delimCount;
+    } else {
+      link = &node->next;
+    }
+  }
+  return best;
+}
+
+// Constructor(str, delims): keeps the source (nil counts as empty) and the
+// caller's delimiter iterator, and reads the delimiters (see Rebuild).
+// Calling it again on a live instance releases what the first call kept.
+void StringTokenizerListConstructor(REALobject instance, REALstring str, REALobject delims) {
+  StringMultiTokenizerListData* data = DataOf(instance);
+  REALstring previousSource = data->source;
+  REALobject previousIterator = data->delimIterator;
+  data->delimIterator = delims;
+  data->source = str;
+  if (delims != nullptr) OskLockObject(delims);
+  OskLockString(str);
+  if (previousSource != nullptr) REALUnlockString(previousSource);
+  if (previousIterator != nullptr) OskUnlockObject(previousIterator);
+  Rebuild(data);
+}
+
+// NextToken()/GetNext(): the next token, a new string owned by the caller;
+// nil (the empty string) once every token has been taken.
+REALstring NextToken(REALobject instance) {
+  StringMultiTokenizerListData* data = DataOf(instance);
+  const RBInteger start = data->position;
+  if (start <= 0) return nullptr;
+  RBInteger bestLength = 0;
+  const RBInteger best = FindTokenEnd(data, start, true, &bestLength);
+  if (best > 0) {
+    data->position = best + bestLength;
+    return OskMid(data->source, start, best - start);
+  }
+  data->position = kNoPosition;
+  return OskMid2(data->source, start);
+}
+
+// SkipTokens(count): takes and releases up to `count` tokens, stopping at
+// the end; a count of zero or less does nothing.
+void SkipTokens(REALobject instance, RBInteger count) {
+  StringMultiTokenizerListData* data = DataOf(instance);
+  for (RBInteger skipped = 0; skipped < count && HasToken(data); ++skipped) {
+    REALUnlockString(NextToken(instance));
+  }
+}
+
+// HasMoreTokens getter: true while a token remains.
+RBBoolean HasMoreTokens(REALobject instance, void*) { return HasToken(DataOf(instance)); }
+
+// HasNext(): true while a token remains; the position does not move.
+RBBoolean IteratorHasNext(REALobject instance) { return HasToken(DataOf(instance)); }
+
+// MoveFirst(): reads the caller's delimiters again and goes back to the
+// first token; delimiters dropped on the way come back.
+void IteratorMoveFirst(REALobject instance) { Rebuild(DataOf(instance)); }
+
+// PeekNext(): the token NextToken would return, owned by the caller; neither
+// the position nor the delimiter list changes. Nil at the end.
+REALstring IteratorPeekNext(REALobject instance) {
+  StringMultiTokenizerListData* data = DataOf(instance);
+  const RBInteger start = data->position;
+  if (start <= 0) return nullptr;
+  RBInteger bestLength = 0;
+  const RBInteger best = FindTokenEnd(data, start, false, &bestLength);
+  return best > 0 ? OskMid(data->source, start, best - start) : OskMid2(data->source, start);
+}
+
+// Iterator(): rebuilds and hands out the instance itself as the host's
+// iterator, with one new reference for the caller.
+REALobject Iterable(REALobject instance) {
+  IteratorMoveFirst(instance);
+  REALLockObject(instance);
+  return instance;
+}
+
+// MoveNext(): true while a token remains; does not move (Value() does).
+RBBoolean MoveNext(REALobject instance) { return HasToken(DataOf(instance)); }
+
+// Value(): the next token as a new Variant owned by the caller (empty at the end).
+REALobject GetValue(REALobject instance) {
+  REALstring token = NextToken(instance);
+  REALobject variant = REALNewVariantString(token);
+  REALUnlockString(token);
+  return variant;
+}
+
+// Gives back the source, the delimiter list and the caller's iterator;
+// copes with an instance no Constructor filled.
+void StringTokenizerListDestructor(REALobject instance) {
+  StringMultiTokenizerListData* data = DataOf(instance);
+  if (data->source != nullptr) REALUnlockString(data->source);
+  DeleteDelims(data);
+  if (data->delimIterator != nullptr) OskUnlockObject(data->delimIterator);
+  data->source = nullptr;
+  data->delimIterator = nullptr;
+}
+
+REALproperty StringMultiTokenizerListProperties[] = {
+    OSK_PROPERTY("HasMoreTokens", "Boolean", HasMoreTokens),
+};
+
+REALmethodDefinition StringMultiTokenizerListMethods[] = {
+    OSK_METHOD(StringTokenizerListConstructor, "Constructor(str as String,delims as IStringIterator)"),
+    OSK_METHOD(NextToken, "NextToken() as String"),
+    OSK_METHOD(SkipTokens, "SkipTokens(count as Integer)"),
+    OSK_METHOD(IteratorHasNext, "HasNext() as Boolean"),
+    OSK_METHOD(NextToken, "GetNext() as String"),
+    OSK_METHOD(IteratorMoveFirst, "MoveFirst()"),
+    OSK_METHOD(IteratorPeekNext, "PeekNext() as String"),
+    OSK_ITERATION_METHOD(Iterable, "Iterator() as Iterator"),
+    OSK_ITERATION_METHOD(MoveNext, "MoveNext() as Boolean"),
+    OSK_ITERATION_METHOD(GetValue, "Value() as Variant"),
+};
+static_assert(OSK_COUNT(StringMultiTokenizerListMethods) == osktokenizer::kRowsWithIteration,
+              "rows of the multi-delimiter list");
+
+}  // namespace
+
+REALclassDefinition StringMultiTokenizerListClass = {
+    kRecordVersion, "StringMultiTokenizerList", nullptr, sizeof(StringMultiTokenizerListData), 0, nullptr,
+    StringTokenizerListDestructor, StringMultiTokenizerListProperties,
+    OSK_COUNT(StringMultiTokenizerListProperties), StringMultiTokenizerListMethods, osktokenizer::kListRows, {},
+    osktokenizer::kInterfaces, {}, nullptr, 0, 0, {}};

@@ -1,0 +1,42 @@
+// What the three tokenizer classes share: the host entries bound once by
+// PluginEntry (in the StringTokenizerList unit) and the class records that
+// PluginEntry adapts to the host version and registers.
+#ifndef OSK_TOKENIZER_HOST_H
+#define OSK_TOKENIZER_HOST_H
+
+#include "PluginMain.h"
+
+// Host entries, set by PluginEntry before any class is registered and only
+// read afterwards. A class is registered only when every entry it calls is bound.
+extern OskStringProc OskLockString;
+extern OskObjectProc OskLockObject;
+extern OskObjectProc OskUnlockObject;
+extern OskLenProc OskLen;        // characters of a string
+extern OskInStrProc OskInStr;    // 1-based character position, 0 when absent
+extern OskMidProc OskMid;        // new string: `length` characters from `start`
+extern OskMid2Proc OskMid2;      // new string: the rest from `start`
+
+extern REALclassDefinition StringTokenizerListClass;
+extern REALclassDefinition StringTokenizerArrayClass;
+extern REALclassDefinition StringMultiTokenizerListClass;
+
+namespace osktokenizer {
+
+// Scan position of a tokenizer that has no token left.
+constexpr RBInteger kNoPosition = -1;
+// Where every scan starts: the first character.
+constexpr RBInteger kFirstPosition = 1;
+
+// Method rows a host sees: the older rows, the subscript row of the array
+// from 2010.04, and the three host iteration rows from 2019.02.
+constexpr REALslot kListRows = 7;
+constexpr REALslot kArrayRows = 6;
+constexpr REALslot kArrayRowsWithSubscript = 7;
+constexpr REALslot kRowsWithIteration = 10;
+
+constexpr const char* kInterfaces = "IStringIterator";
+constexpr const char* kInterfacesWithIteration = "IStringIterator,Iterable,Iterator";
+
+}  // namespace osktokenizer
+
+#endif  // OSK_TOKENIZER_HOST_H
