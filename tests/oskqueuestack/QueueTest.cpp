@@ -220,7 +220,7 @@ TEST_F(ObjectQueueTest, AddItemsStartsWhereAHalfWalkedSourceStands) {
   EXPECT_EQ(Size(q), 2);
 }
 
-TEST_F(ObjectQueueTest, AddItemsFromAnEndedSourceOrNilOrAnObjectWithoutTheRowsAddsNothing) {
+TEST_F(ObjectQueueTest, AddItemsFromNilOrAnObjectWithoutTheRowsAddsNothing) {
   a = Obj();
   AddItems(q, nullptr);
   AddItems(q, a);  // no HasNext/GetNext rows
