@@ -1,0 +1,250 @@
+// ObjectQueue and VariantQueue: first in, first out. One set of functions
+// serves both classes (a Variant reaches the plug-in as an object handle);
+// the two differ only in their declarations and in that VariantQueue offers
+// no iteration. Each stored value is retained while it is queued.
+#include <new>
+
+#include "QueueStack.h"
+
+namespace {
+
+// Instance data of both queue classes.
+struct ObjectQueueData {
+  ListNode* front;   // oldest node: Front shows it, Pop removes it
+  ListNode* back;    // newest node: Back shows it
+  ListNode* cursor;  // node the next GetNext/Value returns, or null
+  RBInteger count;   // number of nodes: the Size property
+};
+constexpr std::size_t kObjectQueueDataSize = 32;
+static_assert(sizeof(ObjectQueueData) == kObjectQueueDataSize, "queue instance data is four 64-bit fields");
+
+ObjectQueueData* QueueOf(REALobject instance) {
+  return static_cast<ObjectQueueData*>(REALGetClassData(instance, &ObjectQueueClass));
+}
+
+// Links a node whose item is already retained behind the back. The first
+// node of an empty queue also becomes the front and the cursor, so a new
+// queue can be walked without MoveFirst; otherwise the cursor stays put.
+void LinkBack(ObjectQueueData* queue, ListNode* node) {
+  node->next = nullptr;
+  if (queue->back != nullptr) {
+    queue->back->next = node;
+  } else {
+    queue->front = node;
+    queue->cursor = node;
+  }
+  queue->back = node;
+  ++queue->count;
+}
+
+// Retains `item` and links it behind the back. When no node can be
+// allocated the queue stays as it was and nothing is retained.
+bool Append(ObjectQueueData* queue, REALobject item) {
+  ListNode* node = new (std::nothrow) ListNode{nullptr, nullptr};
+  if (node == nullptr) return false;
+  OskLockObject(item);
+  node->item = item;
+  LinkBack(queue, node);
+  return true;
+}
+
+// The stored item with a new reference for the caller; nil for no node.
+REALobject Share(const ListNode* node) {
+  if (node == nullptr || node->item == nullptr) return nullptr;
+  OskLockObject(node->item);
+  return node->item;
+}
+
+// AddItems with the queue as its own source: appends the values from the
+// cursor to the back as they stand now, once each, and leaves the walk at
+// its end. Read through GetNext, the walk would reach each appended value in
+// turn and never end.
+void AppendOwnRest(ObjectQueueData* queue) {
+  const ListNode* last = queue->back;
+  ListNode* node = queue->cursor;
+  while (node != nullptr) {
+    if (!Append(queue, node->item)) {
+      queue->cursor = node;  // the walk stands on the first value not added
+      return;
+    }
+    if (node == last) break;
+    node = node->next;
+  }
+  queue->cursor = nullptr;
+}
+
+}  // namespace
+
+// Class constructor: an empty queue without a cursor.
+static void ObjectQueueConstructor(REALobject instance) {
+  ObjectQueueData* queue = QueueOf(instance);
+  queue->front = queue->back = queue->cursor = nullptr;
+  queue->count = 0;
+}
+
+// Destructor: releases every stored value once and frees every node.
+static void ObjectQueueDestructor(REALobject instance) {
+  ObjectQueueData* queue = QueueOf(instance);
+  ListNode* node = queue->front;
+  queue->front = queue->back = queue->cursor = nullptr;
+  queue->count = 0;
+  while (node != nullptr) {
+    ListNode* next = node->next;
+    OskUnlockObject(node->item);
+    delete node;
+    node = next;
+  }
+}
+
+// Push(item) and Add(item): queues the item (nil included) at the back and
+// retains it. The cursor moves only when the queue was empty. If no node can
+// be allocated the queue is left unchanged.
+static void ObjectQueuePush(REALobject instance, REALobject item) { Append(QueueOf(instance), item); }
+
+// Front(): the oldest value with a new reference for the caller; nil when
+// the queue is empty. The queue is unchanged.
+static REALobject ObjectQueueFront(REALobject instance) { return Share(QueueOf(instance)->front); }
+
+// Back(): the newest value with a new reference for the caller; nil when
+// the queue is empty.
+static REALobject ObjectQueueBack(REALobject instance) { return Share(QueueOf(instance)->back); }
+
+// Pop(): removes the oldest value and releases it; does nothing on an empty
+// queue. A cursor on the removed node moves to the following one.
+static void ObjectQueuePop(REALobject instance) {
+  ObjectQueueData* queue = QueueOf(instance);
+  if (queue->count == 0 || queue->front == nullptr) return;
+  ListNode* node = queue->front;
+  if (queue->cursor == node) queue->cursor = node->next;
+  queue->front = node->next;
+  if (queue->front == nullptr) queue->back = nullptr;
+  --queue->count;
+  // Unlinked before the release, which may run the value's destructor.
+  REALobject item = node->item;
+  delete node;
+  OskUnlockObject(item);
+}
+
+// Size: the number of queued values.
+static RBInteger ObjectQueueGetSize(REALobject instance, RBInteger) { return QueueOf(instance)->count; }
+
+// MoveFirst(): puts the cursor back on the oldest value.
+static void ObjectQueueMoveFirst(REALobject instance) {
+  ObjectQueueData* queue = QueueOf(instance);
+  queue->cursor = queue->front;
+}
+
+// HasNext(): true while a value stands at the cursor; the cursor stays.
+static RBBoolean ObjectQueueHasNext(REALobject instance) {
+  const ObjectQueueData* queue = QueueOf(instance);
+  return queue->count != 0 && queue->cursor != nullptr;
+}
+
+// GetNext(): the value at the cursor with a new reference for the caller,
+// then the cursor moves toward the back; nil when the walk has ended.
+static REALobject ObjectQueueNext(REALobject instance) {
+  ObjectQueueData* queue = QueueOf(instance);
+  ListNode* node = queue->cursor;
+  if (node == nullptr) return nullptr;
+  queue->cursor = node->next;
+  return Share(node);
+}
+
+// PeekNext(): the value at the cursor with a new reference for the caller;
+// the cursor stays. Nil when the walk has ended.
+static REALobject ObjectQueuePeekNext(REALobject instance) { return Share(QueueOf(instance)->cursor); }
+
+// AddItems(iter): appends what the source iterator yields from where it
+// stands to its end, in order, nil values included; the source is not
+// rewound. Each value is retained by the queue and the reference that the
+// source handed over is released. A nil source, or one without HasNext and
+// GetNext, adds nothing. A node is allocated before each value is taken, so
+// when memory runs out the adding stops without consuming a value.
+static void ObjectQueueAddItems(REALobject instance, REALobject iter) {
+  if (iter == nullptr) return;
+  ObjectQueueData* queue = QueueOf(instance);
+  if (iter == instance) {
+    AppendOwnRest(queue);
+    return;
+  }
+  auto hasNext = reinterpret_cast<queuestack::HasNextProc>(REALLoadObjectMethod(iter, queuestack::kHasNextDeclaration));
+  auto getNext = reinterpret_cast<queuestack::GetNextProc>(REALLoadObjectMethod(iter, queuestack::kGetNextDeclaration));
+  if (hasNext == nullptr || getNext == nullptr) return;
+  while (hasNext(iter) != 0) {
+    ListNode* node = new (std::nothrow) ListNode{nullptr, nullptr};
+    if (node == nullptr) return;
+    REALobject item = getNext(iter);
+    OskLockObject(item);
+    node->item = item;
+    LinkBack(queue, node);
+    OskUnlockObject(item);
+  }
+}
+
+// Iterator(): rewinds the cursor and returns the queue itself, retained
+// once for the caller: the queue is its own iterator.
+static REALobject Iterable(REALobject instance) {
+  ObjectQueueMoveFirst(instance);
+  REALLockObject(instance);
+  return instance;
+}
+
+// MoveNext(): HasNext; the host's loop advances in Value.
+static RBBoolean MoveNext(REALobject instance) { return ObjectQueueHasNext(instance); }
+
+// Value(): GetNext, for the host's for-each loop.
+static REALobject GetValue(REALobject instance) { return ObjectQueueNext(instance); }
+
+// ---------------------------------------------------------------------------
+// Registration records
+
+static REALmethodDefinition ObjectQueueMethods[] = {
+    OSK_METHOD(ObjectQueuePush, "Push(item as Object)"),
+    OSK_METHOD(ObjectQueueFront, "Front() as Object"),
+    OSK_METHOD(ObjectQueuePop, "Pop()"),
+    OSK_METHOD(ObjectQueueBack, "Back() as Object"),
+    // IIterator
+    OSK_METHOD(ObjectQueueHasNext, "HasNext() as Boolean"),
+    OSK_METHOD(ObjectQueueNext, "GetNext() as Object"),
+    OSK_METHOD(ObjectQueueMoveFirst, "MoveFirst()"),
+    OSK_METHOD(ObjectQueueAddItems, "AddItems(iter as IIterator)"),
+    OSK_METHOD(ObjectQueuePeekNext, "PeekNext() as Object"),
+    // IObjectAddable
+    OSK_METHOD(ObjectQueuePush, "Add(item as Object)"),
+    // The host's Iterable and Iterator, exposed from 2019.02.
+    OSK_ITERATION_METHOD(Iterable, "Iterator() as Iterator"),
+    OSK_ITERATION_METHOD(MoveNext, "MoveNext() as Boolean"),
+    OSK_ITERATION_METHOD(GetValue, "Value() as Variant"),
+};
+static_assert(OSK_COUNT(ObjectQueueMethods) == queuestack::kObjectQueueAllMethods, "ObjectQueue rows");
+
+static REALmethodDefinition VariantQueueMethods[] = {
+    OSK_METHOD(ObjectQueuePush, "Push(item as Variant)"),
+    OSK_METHOD(ObjectQueueFront, "Front() as Variant"),
+    OSK_METHOD(ObjectQueuePop, "Pop()"),
+    OSK_METHOD(ObjectQueueBack, "Back() as Variant"),
+    // IVariantAddable
+    OSK_METHOD(ObjectQueuePush, "Add(item as Variant)"),
+};
+
+static REALproperty ObjectQueueProperties[] = {
+    OSK_PROPERTY("Size", "Integer", ObjectQueueGetSize),
+};
+
+static REALproperty VariantQueueProperties[] = {
+    OSK_PROPERTY("Size", "Integer", ObjectQueueGetSize),
+};
+
+REALclassDefinition ObjectQueueClass = {
+    kRecordVersion, "ObjectQueue", nullptr, sizeof(ObjectQueueData), 0,
+    ObjectQueueConstructor, ObjectQueueDestructor,
+    ObjectQueueProperties, OSK_COUNT(ObjectQueueProperties),
+    ObjectQueueMethods, queuestack::kObjectQueueBaseMethods,
+    {}, queuestack::kObjectInterfaces, {}, nullptr, 0, 0, {}};
+
+REALclassDefinition VariantQueueClass = {
+    kRecordVersion, "VariantQueue", nullptr, sizeof(ObjectQueueData), 0,
+    ObjectQueueConstructor, ObjectQueueDestructor,
+    VariantQueueProperties, OSK_COUNT(VariantQueueProperties),
+    VariantQueueMethods, OSK_COUNT(VariantQueueMethods),
+    {}, queuestack::kVariantInterfaces, {}, nullptr, 0, 0, {}};

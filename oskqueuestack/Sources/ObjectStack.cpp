@@ -1,0 +1,210 @@
+// ObjectStack and VariantStack: last in, first out. One set of functions
+// serves both classes; VariantStack offers no iteration. Each stored value
+// is retained while it is on the stack. Walks run from the top down.
+#include <new>
+
+#include "QueueStack.h"
+
+namespace {
+
+// Instance data of both stack classes.
+struct ObjectStackData {
+  ListNode* top;     // newest node: Top shows it, Pop removes it
+  RBInteger count;   // number of nodes: the Size property
+  ListNode* cursor;  // node the next GetNext/Value returns, or null
+};
+constexpr std::size_t kObjectStackDataSize = 24;
+static_assert(sizeof(ObjectStackData) == kObjectStackDataSize, "stack instance data is three 64-bit fields");
+
+ObjectStackData* StackOf(REALobject instance) {
+  return static_cast<ObjectStackData*>(REALGetClassData(instance, &ObjectStackClass));
+}
+
+// Puts a node whose item is already retained on top. A cursor on the old
+// top (or the missing cursor of an empty stack) follows onto the new node,
+// so a walk that has taken nothing yet starts with the newest value; a walk
+// already past the top does not see the new value.
+void LinkTop(ObjectStackData* stack, ListNode* node) {
+  node->next = stack->top;
+  if (stack->cursor == stack->top) stack->cursor = node;
+  stack->top = node;
+  ++stack->count;
+}
+
+// The stored item with a new reference for the caller; nil for no node.
+REALobject Share(const ListNode* node) {
+  if (node == nullptr || node->item == nullptr) return nullptr;
+  OskLockObject(node->item);
+  return node->item;
+}
+
+}  // namespace
+
+// Class constructor: an empty stack without a cursor.
+static void ObjectStackConstructor(REALobject instance) {
+  ObjectStackData* stack = StackOf(instance);
+  stack->top = stack->cursor = nullptr;
+  stack->count = 0;
+}
+
+// Destructor: releases every stored value once and frees every node.
+static void ObjectStackDestructor(REALobject instance) {
+  ObjectStackData* stack = StackOf(instance);
+  ListNode* node = stack->top;
+  stack->top = stack->cursor = nullptr;
+  stack->count = 0;
+  while (node != nullptr) {
+    ListNode* next = node->next;
+    OskUnlockObject(node->item);
+    delete node;
+    node = next;
+  }
+}
+
+// Push(item) and Add(item): puts the item (nil included) on top and retains
+// it. If no node can be allocated the stack is left unchanged.
+static void ObjectStackPush(REALobject instance, REALobject item) {
+  ListNode* node = new (std::nothrow) ListNode{nullptr, nullptr};
+  if (node == nullptr) return;
+  OskLockObject(item);
+  node->item = item;
+  LinkTop(StackOf(instance), node);
+}
+
+// Top(): the newest value with a new reference for the caller; nil when the
+// stack is empty. The stack is unchanged.
+static REALobject ObjectStackTop(REALobject instance) { return Share(StackOf(instance)->top); }
+
+// Pop(): removes the newest value and releases it; does nothing on an empty
+// stack. A cursor on the removed node moves to the next older one.
+static void ObjectStackPop(REALobject instance) {
+  ObjectStackData* stack = StackOf(instance);
+  if (stack->count == 0 || stack->top == nullptr) return;
+  ListNode* node = stack->top;
+  if (stack->cursor == node) stack->cursor = node->next;
+  stack->top = node->next;
+  --stack->count;
+  // Unlinked before the release, which may run the value's destructor.
+  REALobject item = node->item;
+  delete node;
+  OskUnlockObject(item);
+}
+
+// Size: the number of values on the stack.
+static RBInteger ObjectStackGetSize(REALobject instance, RBInteger) { return StackOf(instance)->count; }
+
+// MoveFirst(): puts the cursor back on the top.
+static void ObjectStackMoveFirst(REALobject instance) {
+  ObjectStackData* stack = StackOf(instance);
+  stack->cursor = stack->top;
+}
+
+// HasNext(): true while a value stands at the cursor; the cursor stays.
+static RBBoolean ObjectStackHasNext(REALobject instance) {
+  const ObjectStackData* stack = StackOf(instance);
+  return stack->count != 0 && stack->cursor != nullptr;
+}
+
+// GetNext(): the value at the cursor with a new reference for the caller,
+// then the cursor moves to the next older value; nil when the walk has ended.
+static REALobject ObjectStackNext(REALobject instance) {
+  ObjectStackData* stack = StackOf(instance);
+  ListNode* node = stack->cursor;
+  if (node == nullptr) return nullptr;
+  stack->cursor = node->next;
+  return Share(node);
+}
+
+// PeekNext(): the value at the cursor with a new reference for the caller;
+// the cursor stays. Nil when the walk has ended.
+static REALobject ObjectStackPeekNext(REALobject instance) { return Share(StackOf(instance)->cursor); }
+
+// AddItems(iter): pushes what the source iterator yields from where it
+// stands to its end, nil values included, so the last value read ends on
+// top; the source is not rewound. Each value is retained by the stack and
+// the reference that the source handed over is released. A nil source, or
+// one without HasNext and GetNext, adds nothing. With the stack as its own
+// source the walk ends too: each pushed value lands above the cursor. A node
+// is allocated before each value is taken, so when memory runs out the adding
+// stops without consuming a value.
+static void ObjectStackAddItems(REALobject instance, REALobject iter) {
+  if (iter == nullptr) return;
+  auto hasNext = reinterpret_cast<queuestack::HasNextProc>(REALLoadObjectMethod(iter, queuestack::kHasNextDeclaration));
+  auto getNext = reinterpret_cast<queuestack::GetNextProc>(REALLoadObjectMethod(iter, queuestack::kGetNextDeclaration));
+  if (hasNext == nullptr || getNext == nullptr) return;
+  while (hasNext(iter) != 0) {
+    ListNode* node = new (std::nothrow) ListNode{nullptr, nullptr};
+    if (node == nullptr) return;
+    REALobject item = getNext(iter);
+    OskLockObject(item);
+    node->item = item;
+    LinkTop(StackOf(instance), node);
+    OskUnlockObject(item);
+  }
+}
+
+// Iterator(): rewinds the cursor to the top and returns the stack itself,
+// retained once for the caller: the stack is its own iterator.
+static REALobject Iterable(REALobject instance) {
+  ObjectStackMoveFirst(instance);
+  REALLockObject(instance);
+  return instance;
+}
+
+// MoveNext(): HasNext; the host's loop advances in Value.
+static RBBoolean MoveNext(REALobject instance) { return ObjectStackHasNext(instance); }
+
+// Value(): GetNext, for the host's for-each loop.
+static REALobject GetValue(REALobject instance) { return ObjectStackNext(instance); }
+
+// ---------------------------------------------------------------------------
+// Registration records
+
+static REALmethodDefinition ObjectStackMethods[] = {
+    OSK_METHOD(ObjectStackPush, "Push(item as Object)"),
+    OSK_METHOD(ObjectStackTop, "Top() as Object"),
+    OSK_METHOD(ObjectStackPop, "Pop()"),
+    // IIterator
+    OSK_METHOD(ObjectStackHasNext, "HasNext() as Boolean"),
+    OSK_METHOD(ObjectStackNext, "GetNext() as Object"),
+    OSK_METHOD(ObjectStackMoveFirst, "MoveFirst()"),
+    OSK_METHOD(ObjectStackAddItems, "AddItems(iter as IIterator)"),
+    OSK_METHOD(ObjectStackPeekNext, "PeekNext() as Object"),
+    // IObjectAddable
+    OSK_METHOD(ObjectStackPush, "Add(item as Object)"),
+    // The host's Iterable and Iterator, exposed from 2019.02.
+    OSK_ITERATION_METHOD(Iterable, "Iterator() as Iterator"),
+    OSK_ITERATION_METHOD(MoveNext, "MoveNext() as Boolean"),
+    OSK_ITERATION_METHOD(GetValue, "Value() as Variant"),
+};
+static_assert(OSK_COUNT(ObjectStackMethods) == queuestack::kObjectStackAllMethods, "ObjectStack rows");
+
+static REALmethodDefinition VariantStackMethods[] = {
+    OSK_METHOD(ObjectStackPush, "Push(item as Variant)"),
+    OSK_METHOD(ObjectStackTop, "Top() as Variant"),
+    OSK_METHOD(ObjectStackPop, "Pop()"),
+    // IVariantAddable
+    OSK_METHOD(ObjectStackPush, "Add(item as Variant)"),
+};
+
+static REALproperty ObjectStackProperties[] = {
+    OSK_PROPERTY("Size", "Integer", ObjectStackGetSize),
+};
+
+static REALproperty VariantStackProperties[] = {
+    OSK_PROPERTY("Size", "Integer", ObjectStackGetSize),
+};
+
+REALclassDefinition ObjectStackClass = {
+    kRecordVersion, "ObjectStack", nullptr, sizeof(ObjectStackData), 0,
+    ObjectStackConstructor, ObjectStackDestructor,
+    ObjectStackProperties, OSK_COUNT(ObjectStackProperties),
+    ObjectStackMethods, queuestack::kObjectStackBaseMethods,
+    {}, queuestack::kObjectInterfaces, {}, nullptr, 0, 0, {}};
+
+REALclassDefinition VariantStackClass = {
+    kRecordVersion, "VariantStack", nullptr, sizeof(ObjectStackData), 0,
+    ObjectStackConstructor, ObjectStackDestructor,
+    VariantStackProperties, OSK_COUNT(VariantStackProperties),
+    VariantStackMethods, OSK_COUNT(VariantStackMethods),
+    {}, queuestack::kVariantInterfaces, {}, nullptr, 0, 0, {}};

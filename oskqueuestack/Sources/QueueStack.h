@@ -1,0 +1,50 @@
+// What the queue and stack units share: the node that holds one stored
+// value, the host entries bound at start-up, and the class records that the
+// plug-in entry adapts and registers.
+#ifndef OSK_QUEUE_STACK_H
+#define OSK_QUEUE_STACK_H
+
+#include "PluginMain.h"
+
+static_assert(sizeof(void*) == 8, "the queue and stack plug-in is built for 64-bit targets only");
+
+// One stored object or Variant. The node holds one reference to `item`
+// (which may be nil) for as long as the node exists.
+struct ListNode {
+  REALobject item;
+  ListNode* next;  // toward the back of a queue, toward the bottom of a stack
+};
+
+// Bound by PluginEntry before any class is registered; no class is
+// registered when either is missing, so they are never null when called.
+extern OskObjectProc OskLockObject;
+extern OskObjectProc OskUnlockObject;
+
+// Class records, defined at the foot of ObjectQueue.cpp and ObjectStack.cpp.
+extern REALclassDefinition ObjectQueueClass;
+extern REALclassDefinition VariantQueueClass;
+extern REALclassDefinition ObjectStackClass;
+extern REALclassDefinition VariantStackClass;
+
+// Method counts and interface lists by host version.
+namespace queuestack {
+
+constexpr REALslot kObjectQueueBaseMethods = 10;
+constexpr REALslot kObjectQueueAllMethods = 13;
+constexpr REALslot kObjectStackBaseMethods = 9;
+constexpr REALslot kObjectStackAllMethods = 12;
+
+inline constexpr char kObjectInterfaces[] = "IIterator,IObjectAddable";
+// From 2019.02 the object classes also take part in the host's for-each loop.
+inline constexpr char kObjectIterableInterfaces[] = "IIterator,IObjectAddable,Iterable,Iterator";
+inline constexpr char kVariantInterfaces[] = "IVariantAddable";
+
+// Declarations of the IIterator rows that AddItems loads from its source.
+inline constexpr char kHasNextDeclaration[] = "HasNext() as Boolean";
+inline constexpr char kGetNextDeclaration[] = "GetNext() as Object";
+typedef RBBoolean (*HasNextProc)(REALobject iterator);
+typedef REALobject (*GetNextProc)(REALobject iterator);
+
+}  // namespace queuestack
+
+#endif  // OSK_QUEUE_STACK_H
