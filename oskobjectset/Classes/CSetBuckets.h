@@ -1,0 +1,68 @@
+// The set's bucket index: a tree of fixed-size hash tables keyed by object
+// identity. A collision never rehashes; it descends into a nested table
+// under the part it collided with.
+#ifndef OSK_CSETBUCKETS_H
+#define OSK_CSETBUCKETS_H
+
+#include <cstddef>
+
+#include "CSetPart.h"
+#include "PluginMain.h"
+
+class CBuckets {
+ public:
+  // Slot count of the root table that the set builds.
+  static constexpr RBInteger kRootSlots = 150;
+
+  // A table of `slotCount` empty slots. A count below one, or one whose byte
+  // size overflows, fails like any other allocation: std::bad_alloc.
+  explicit CBuckets(RBInteger slotCount);
+  // Destroys every part (members released once each, depth first).
+  ~CBuckets();
+  CBuckets(const CBuckets&) = delete;
+  CBuckets& operator=(const CBuckets&) = delete;
+
+  // Slot count of a table nested under a part of a table of `parentSlots`.
+  static RBInteger NestedSlots(RBInteger parentSlots);
+
+  // Inserts and retains `object` and returns its new part; null when it is
+  // already a member or nil (nothing retained). On std::bad_alloc the index is
+  // exactly as it was before the call.
+  CPart* AddValue(REALobject object);
+  // True when `object` is a member; false for nil.
+  bool Exists(REALobject object) const;
+  // Takes `object` out and releases it; nothing happens for a non-member.
+  void RemoveItem(REALobject object);
+  // The part that holds `object`, or null.
+  CPart* FindItem(REALobject object) const;
+
+  // Heap blocks live on the index's own heap (see below).
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* block) noexcept;
+
+  CPart** slots;         // slotCount entries, each a part or null; owned
+  RBInteger slotCount;   // fixed when the table is built
+
+ private:
+  RBInteger SlotOf(REALobject object) const;
+};
+
+namespace oskset {
+
+// Heap of the index and of the set's member array: malloc, realloc and free,
+// returning null on failure. Builds made for fault tests can fail them on demand.
+void* AllocateBlock(std::size_t bytes);
+void* ResizeBlock(void* block, std::size_t bytes);
+void FreeBlock(void* block);
+
+#ifdef OSK_SET_ALLOCATION_FAULTS
+// Lets the next `successes` allocations through and fails every one after
+// them until this is called again; a negative count never fails.
+void FailAllocationsAfter(long successes);
+// Allocations refused since the last FailAllocationsAfter.
+long AllocationFailures();
+#endif
+
+}  // namespace oskset
+
+#endif  // OSK_CSETBUCKETS_H
