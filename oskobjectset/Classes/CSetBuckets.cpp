@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <memory>
 #include <new>
 
 namespace {
@@ -69,7 +68,7 @@ CBuckets::~CBuckets() {
   for (RBInteger k = 0; k < slotCount; ++k) {
     CPart* part = slots[k];
     slots[k] = nullptr;
-    delete part;
+    oskset::Destroy(part);
   }
   oskset::FreeBlock(slots);
 }
@@ -89,17 +88,23 @@ CPart* CBuckets::AddValue(REALobject object) {
   for (;;) {
     CPart*& slot = table->slots[table->SlotOf(object)];
     if (slot == nullptr) {
-      slot = new CPart(object);
+      slot = oskset::Create<CPart>(object);
       return slot;
     }
     if (slot->data == object) return nullptr;
     if (slot->child == nullptr) {
       // Build the nested table and the new part before attaching either, so
       // that a failure leaves the tree untouched.
-      std::unique_ptr<CBuckets> child(new CBuckets(NestedSlots(table->slotCount)));
-      CPart* part = new CPart(object);
+      CBuckets* child = oskset::Create<CBuckets>(NestedSlots(table->slotCount));
+      CPart* part = nullptr;
+      try {
+        part = oskset::Create<CPart>(object);
+      } catch (const std::bad_alloc&) {
+        oskset::Destroy(child);
+        throw;
+      }
       child->slots[child->SlotOf(object)] = part;
-      slot->child = child.release();
+      slot->child = child;
       return part;
     }
     table = slot->child;
@@ -132,7 +137,7 @@ void CBuckets::RemoveItem(REALobject object) {
         // Empty the slot first: the release may call back into the set.
         CPart* part = slot;
         slot = nullptr;
-        delete part;
+        oskset::Destroy(part);
       } else {
         // Objects below it stay reachable through the emptied part.
         slot->KillDataPart();
@@ -142,11 +147,3 @@ void CBuckets::RemoveItem(REALobject object) {
     table = slot->child;
   }
 }
-
-void* CBuckets::operator new(std::size_t bytes) {
-  void* block = oskset::AllocateBlock(bytes);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-
-void CBuckets::operator delete(void* block) noexcept { oskset::FreeBlock(block); }

@@ -5,6 +5,7 @@
 #define OSK_CSETBUCKETS_H
 
 #include <cstddef>
+#include <new>
 
 #include "CSetPart.h"
 #include "PluginMain.h"
@@ -36,10 +37,6 @@ class CBuckets {
   // The part that holds `object`, or null.
   CPart* FindItem(REALobject object) const;
 
-  // Heap blocks live on the index's own heap (see below).
-  static void* operator new(std::size_t bytes);
-  static void operator delete(void* block) noexcept;
-
   CPart** slots;         // slotCount entries, each a part or null; owned
   RBInteger slotCount;   // fixed when the table is built
 
@@ -54,6 +51,28 @@ namespace oskset {
 void* AllocateBlock(std::size_t bytes);
 void* ResizeBlock(void* block, std::size_t bytes);
 void FreeBlock(void* block);
+
+// Builds a part or a table on that heap; std::bad_alloc when it cannot, with
+// nothing left allocated.
+template <typename T, typename Arg>
+T* Create(Arg arg) {
+  void* block = AllocateBlock(sizeof(T));
+  if (block == nullptr) throw std::bad_alloc();
+  try {
+    return new (block) T(arg);
+  } catch (...) {
+    FreeBlock(block);
+    throw;
+  }
+}
+
+// Destroys and frees what Create built; nothing for null.
+template <typename T>
+void Destroy(T* object) {
+  if (object == nullptr) return;
+  object->~T();
+  FreeBlock(object);
+}
 
 #ifdef OSK_SET_ALLOCATION_FAULTS
 // Lets the next `successes` allocations through and fails every one after

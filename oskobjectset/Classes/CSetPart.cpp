@@ -1,8 +1,6 @@
 // A part of the set's bucket index.
 #include "CSetPart.h"
 
-#include <new>
-
 #include "CSetBuckets.h"
 
 CPart::CPart(REALobject object) : data(object), child(nullptr) { OskLockObject(object); }
@@ -15,7 +13,7 @@ CPart::~CPart() {
   data = nullptr;
   child = nullptr;
   if (member != nullptr) OskUnlockObject(member);
-  delete nested;
+  oskset::Destroy(nested);
 }
 
 void CPart::KillDataPart() {
@@ -23,11 +21,3 @@ void CPart::KillDataPart() {
   data = nullptr;
   if (member != nullptr) OskUnlockObject(member);
 }
-
-void* CPart::operator new(std::size_t bytes) {
-  void* block = oskset::AllocateBlock(bytes);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-
-void CPart::operator delete(void* block) noexcept { oskset::FreeBlock(block); }

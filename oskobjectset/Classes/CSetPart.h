@@ -3,8 +3,6 @@
 #ifndef OSK_CSETPART_H
 #define OSK_CSETPART_H
 
-#include <cstddef>
-
 #include "PluginMain.h"
 
 class CBuckets;
@@ -25,11 +23,6 @@ class CPart {
 
   // Releases the data and leaves the part emptied; the child stays.
   void KillDataPart();
-
-  // Parts live on the index's own heap (see CSetBuckets.h); a failed
-  // allocation throws std::bad_alloc before the constructor runs.
-  static void* operator new(std::size_t bytes);
-  static void operator delete(void* block) noexcept;
 
   REALobject data;  // the member; null once emptied
   CBuckets* child;  // owned; null until the first collision

@@ -78,7 +78,7 @@ bool IsSorting(const SetItem* set) {
 
 CBuckets* NewIndex() {
   try {
-    return new CBuckets(CBuckets::kRootSlots);
+    return oskset::Create<CBuckets>(CBuckets::kRootSlots);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -106,7 +106,7 @@ void DestroyMembers(SetItem* set) {
   set->count = 0;
   set->capacity = 0;
   oskset::FreeBlock(items);
-  delete buckets;
+  oskset::Destroy(buckets);
 }
 
 // Makes room for kGrowthStep more entries; false when that cannot be had.
@@ -125,7 +125,7 @@ bool Grow(SetItem* set) {
 // index and the member array change together or not at all.
 RBInteger AddMember(SetItem* set, REALobject item) {
   try {
-    if (set->buckets == nullptr) set->buckets = new CBuckets(CBuckets::kRootSlots);
+    if (set->buckets == nullptr) set->buckets = oskset::Create<CBuckets>(CBuckets::kRootSlots);
     if (set->count == set->capacity) {
       if (set->buckets->Exists(item)) return kErrorAlreadyMember;
       if (!Grow(set)) return kErrorOutOfMemory;
