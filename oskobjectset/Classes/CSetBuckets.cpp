@@ -15,17 +15,20 @@ constexpr RBInteger kLargestShrinking = 999;
 constexpr RBInteger kRestartSlots = 15;
 
 #ifdef OSK_SET_ALLOCATION_FAULTS
-long gAllowedAllocations = -1;
+long gAllowedAllocations = -1;   // before the first refusal; negative: no refusals
+long gRemainingRefusals = 0;     // negative: refuse for good
 long gRefusedAllocations = 0;
 
 bool RefuseAllocation() {
   if (gAllowedAllocations < 0) return false;
-  if (gAllowedAllocations == 0) {
-    ++gRefusedAllocations;
-    return true;
+  if (gAllowedAllocations > 0) {
+    --gAllowedAllocations;
+    return false;
   }
-  --gAllowedAllocations;
-  return false;
+  if (gRemainingRefusals == 0) return false;
+  if (gRemainingRefusals > 0) --gRemainingRefusals;
+  ++gRefusedAllocations;
+  return true;
 }
 #else
 constexpr bool RefuseAllocation() { return false; }
@@ -44,8 +47,9 @@ void* ResizeBlock(void* block, std::size_t bytes) {
 void FreeBlock(void* block) { std::free(block); }
 
 #ifdef OSK_SET_ALLOCATION_FAULTS
-void FailAllocationsAfter(long successes) {
+void FailAllocationsAfter(long successes, long failures) {
   gAllowedAllocations = successes;
+  gRemainingRefusals = failures;
   gRefusedAllocations = 0;
 }
 

@@ -75,9 +75,10 @@ void Destroy(T* object) {
 }
 
 #ifdef OSK_SET_ALLOCATION_FAULTS
-// Lets the next `successes` allocations through and fails every one after
-// them until this is called again; a negative count never fails.
-void FailAllocationsAfter(long successes);
+// Lets the next `successes` allocations through, then refuses `failures` of
+// them (every one when negative) and lets the rest through. A negative
+// `successes` refuses nothing.
+void FailAllocationsAfter(long successes, long failures = -1);
 // Allocations refused since the last FailAllocationsAfter.
 long AllocationFailures();
 #endif
