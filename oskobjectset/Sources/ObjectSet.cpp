@@ -95,18 +95,28 @@ void MakeEmpty(SetItem* set) {
   set->position = 0;
 }
 
-// Takes the index and the member array out of the set and destroys them.
-// The set is consistent before any member is released, since releasing one
-// may run host code that calls back into the set.
-void DestroyMembers(SetItem* set) {
-  CBuckets* buckets = set->buckets;
-  CPart** items = set->items;
+// The index and member array of a set, taken out of it.
+struct Members {
+  CBuckets* buckets;
+  CPart** items;
+};
+
+// Takes the members out of the set, which is left without any.
+Members TakeMembers(SetItem* set) {
+  const Members members = {set->buckets, set->items};
   set->buckets = nullptr;
   set->items = nullptr;
   set->count = 0;
   set->capacity = 0;
-  oskset::FreeBlock(items);
-  oskset::Destroy(buckets);
+  return members;
+}
+
+// Releases each member once and frees what held them. Releasing a member
+// may run host code that calls back into the set, so this runs only on
+// members already taken out of it.
+void DestroyMembers(const Members& members) {
+  oskset::FreeBlock(members.items);
+  oskset::Destroy(members.buckets);
 }
 
 // Makes room for kGrowthStep more entries; false when that cannot be had.
@@ -212,8 +222,12 @@ void InternalSort(SetItem* set, const Order& order, RBInteger lo, RBInteger hi) 
 // Class constructor: an empty set with its 150-slot index.
 void SetConstructor(REALobject instance) { MakeEmpty(Data(instance)); }
 
-// Destructor: releases every member once and frees the set's memory.
-void SetDestructor(REALobject instance) { DestroyMembers(Data(instance)); }
+// Destructor: releases every member once and frees the set's memory, also
+// what a released member's own destructor may have added meanwhile.
+void SetDestructor(REALobject instance) {
+  SetItem* set = Data(instance);
+  while (set->buckets != nullptr || set->items != nullptr) DestroyMembers(TakeMembers(set));
+}
 
 // Add(item as Object): appends a new member. LastError 0 when added, -1 when
 // already a member, -3 when memory ran out (nothing changed). Nil is ignored.
@@ -277,8 +291,9 @@ void SetSort(REALobject instance, RBBoolean ascending, REALobject comparer) {
 void SetClear(REALobject instance) {
   SetItem* set = Data(instance);
   if (IsSorting(set)) return;
-  DestroyMembers(set);
+  const Members old = TakeMembers(set);
   MakeEmpty(set);
+  DestroyMembers(old);
 }
 
 // Count() as Integer.
