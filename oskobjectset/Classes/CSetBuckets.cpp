@@ -1,0 +1,153 @@
+// The set's bucket index and the heap it lives on.
+#include "CSetBuckets.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+namespace {
+
+// Nested tables shrink by one slot per level inside this range and start
+// over at kRestartSlots outside it.
+constexpr RBInteger kSmallestShrinking = 8;
+constexpr RBInteger kLargestShrinking = 999;
+constexpr RBInteger kRestartSlots = 15;
+
+#ifdef OSK_SET_ALLOCATION_FAULTS
+long gAllowedAllocations = -1;   // before the first refusal; negative: no refusals
+long gRemainingRefusals = 0;     // negative: refuse for good
+long gRefusedAllocations = 0;
+
+bool RefuseAllocation() {
+  if (gAllowedAllocations < 0) return false;
+  if (gAllowedAllocations > 0) {
+    --gAllowedAllocations;
+    return false;
+  }
+  if (gRemainingRefusals == 0) return false;
+  if (gRemainingRefusals > 0) --gRemainingRefusals;
+  ++gRefusedAllocations;
+  return true;
+}
+#else
+constexpr bool RefuseAllocation() { return false; }
+#endif
+
+}  // namespace
+
+namespace oskset {
+
+void* AllocateBlock(std::size_t bytes) { return RefuseAllocation() ? nullptr : std::malloc(bytes); }
+
+void* ResizeBlock(void* block, std::size_t bytes) {
+  return RefuseAllocation() ? nullptr : std::realloc(block, bytes);
+}
+
+void FreeBlock(void* block) { std::free(block); }
+
+#ifdef OSK_SET_ALLOCATION_FAULTS
+void FailAllocationsAfter(long successes, long failures) {
+  gAllowedAllocations = successes;
+  gRemainingRefusals = failures;
+  gRefusedAllocations = 0;
+}
+
+long AllocationFailures() { return gRefusedAllocations; }
+#endif
+
+}  // namespace oskset
+
+CBuckets::CBuckets(RBInteger count) : slots(nullptr), slotCount(count) {
+  // A count whose byte size cannot be represented fails at once, as the
+  // allocation of such a size would.
+  constexpr std::size_t kMaxSlots = std::numeric_limits<std::size_t>::max() / sizeof(CPart*);
+  if (count < 1 || static_cast<std::size_t>(count) > kMaxSlots) throw std::bad_alloc();
+  slots = static_cast<CPart**>(oskset::AllocateBlock(static_cast<std::size_t>(count) * sizeof(CPart*)));
+  if (slots == nullptr) throw std::bad_alloc();
+  for (RBInteger k = 0; k < slotCount; ++k) slots[k] = nullptr;
+}
+
+CBuckets::~CBuckets() {
+  for (RBInteger k = 0; k < slotCount; ++k) {
+    CPart* part = slots[k];
+    slots[k] = nullptr;
+    oskset::Destroy(part);
+  }
+  oskset::FreeBlock(slots);
+}
+
+RBInteger CBuckets::NestedSlots(RBInteger parentSlots) {
+  if (parentSlots >= kSmallestShrinking && parentSlots <= kLargestShrinking) return parentSlots - 1;
+  return kRestartSlots;
+}
+
+RBInteger CBuckets::SlotOf(REALobject object) const {
+  return static_cast<RBInteger>(reinterpret_cast<uintptr_t>(object) % static_cast<uintptr_t>(slotCount));
+}
+
+CPart* CBuckets::AddValue(REALobject object) {
+  if (object == nullptr) return nullptr;
+  CBuckets* table = this;
+  for (;;) {
+    CPart*& slot = table->slots[table->SlotOf(object)];
+    if (slot == nullptr) {
+      slot = oskset::Create<CPart>(object);
+      return slot;
+    }
+    if (slot->data == object) return nullptr;
+    if (slot->child == nullptr) {
+      // Build the nested table and the new part before attaching either, so
+      // that a failure leaves the tree untouched.
+      CBuckets* child = oskset::Create<CBuckets>(NestedSlots(table->slotCount));
+      CPart* part = nullptr;
+      try {
+        part = oskset::Create<CPart>(object);
+      } catch (const std::bad_alloc&) {
+        oskset::Destroy(child);
+        throw;
+      }
+      child->slots[child->SlotOf(object)] = part;
+      slot->child = child;
+      return part;
+    }
+    table = slot->child;
+  }
+}
+
+CPart* CBuckets::FindItem(REALobject object) const {
+  // Nil would match an emptied part.
+  if (object == nullptr) return nullptr;
+  const CBuckets* table = this;
+  while (table != nullptr) {
+    CPart* part = table->slots[table->SlotOf(object)];
+    if (part == nullptr) return nullptr;
+    if (part->data == object) return part;
+    table = part->child;
+  }
+  return nullptr;
+}
+
+bool CBuckets::Exists(REALobject object) const { return FindItem(object) != nullptr; }
+
+void CBuckets::RemoveItem(REALobject object) {
+  if (object == nullptr) return;
+  CBuckets* table = this;
+  while (table != nullptr) {
+    CPart*& slot = table->slots[table->SlotOf(object)];
+    if (slot == nullptr) return;
+    if (slot->data == object) {
+      if (slot->child == nullptr) {
+        // Empty the slot first: the release may call back into the set.
+        CPart* part = slot;
+        slot = nullptr;
+        oskset::Destroy(part);
+      } else {
+        // Objects below it stay reachable through the emptied part.
+        slot->KillDataPart();
+      }
+      return;
+    }
+    table = slot->child;
+  }
+}

@@ -1,0 +1,430 @@
+// ObjectSet: an ordered set of host objects kept by identity. The bucket
+// index answers membership and owns the set's reference to each member; the
+// member array keeps the order for indexed access, sorting and iteration.
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "CSetBuckets.h"
+#include "CSetPart.h"
+#include "PluginMain.h"
+
+OskObjectProc OskLockObject = nullptr;
+OskObjectProc OskUnlockObject = nullptr;
+OskStringProc OskLockString = nullptr;  // bound with the others; the set keeps no strings
+
+extern REALclassDefinition ObjectSetClass;
+
+namespace {
+
+// Methods of caller objects, found by declaration.
+typedef RBInteger (*CompareProc)(REALobject comparer, REALobject a, REALobject b);
+typedef RBBoolean (*HasNextProc)(REALobject iterator);
+typedef REALobject (*GetNextProc)(REALobject iterator);
+
+const char kCompareDeclaration[] = "Compare(a as Object,b as Object) as Integer";
+const char kHasNextDeclaration[] = "HasNext() as Boolean";
+const char kGetNextDeclaration[] = "GetNext() as Object";
+
+// Instance data of one set.
+struct SetItem {
+  CBuckets* buckets;      // membership index, owned; null only after a failed allocation
+  CPart** items;          // parts of the members in member order, owned
+  RBInteger count;        // valid entries of items
+  RBInteger capacity;     // entries items has room for
+  RBInteger lastError;    // value of LastError
+  RBInteger position;     // cursor of GetNext / Value
+  CompareProc compareFn;  // Compare of the last comparer given to Sort
+  REALobject comparer;    // that comparer; not retained
+};
+static_assert(sizeof(SetItem) == 8 * sizeof(void*), "SetItem is eight pointer-wide fields");
+
+constexpr RBInteger kGrowthStep = 40;
+constexpr std::size_t kPlaceholderEntries = 1;
+
+// LastError codes.
+constexpr RBInteger kErrorNone = 0;
+constexpr RBInteger kErrorAlreadyMember = -1;
+constexpr RBInteger kErrorNotFound = -2;
+constexpr RBInteger kErrorOutOfMemory = -3;  // nothing changed
+
+// Sort directions: the Compare result that moves a scan on.
+constexpr int32_t kAscending = -1;
+constexpr int32_t kDescending = 1;
+
+SetItem* Data(REALobject instance) { return static_cast<SetItem*>(REALGetClassData(instance, &ObjectSetClass)); }
+
+// ---------------------------------------------------------------------------
+// Sorts in progress. A comparer may call back into the set it is sorting;
+// while a set is listed here its membership and order are left alone.
+
+struct SortFrame {
+  const SetItem* set;
+  const SortFrame* outer;
+};
+
+const SortFrame* gSorting = nullptr;
+
+bool IsSorting(const SetItem* set) {
+  for (const SortFrame* frame = gSorting; frame != nullptr; frame = frame->outer) {
+    if (frame->set == set) return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Members
+
+CBuckets* NewIndex() {
+  try {
+    return oskset::Create<CBuckets>(CBuckets::kRootSlots);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// The empty state of a new or cleared set. A failed allocation leaves the
+// index or the placeholder null; Add builds them when it next needs them.
+void MakeEmpty(SetItem* set) {
+  set->buckets = NewIndex();
+  set->count = 0;
+  set->capacity = 0;
+  set->items = static_cast<CPart**>(oskset::AllocateBlock(kPlaceholderEntries * sizeof(CPart*)));
+  if (set->items != nullptr) set->items[0] = nullptr;
+  set->position = 0;
+}
+
+// The index and member array of a set, taken out of it.
+struct Members {
+  CBuckets* buckets;
+  CPart** items;
+};
+
+// Takes the members out of the set, which is left without any.
+Members TakeMembers(SetItem* set) {
+  const Members members = {set->buckets, set->items};
+  set->buckets = nullptr;
+  set->items = nullptr;
+  set->count = 0;
+  set->capacity = 0;
+  return members;
+}
+
+// Releases each member once and frees what held them. Releasing a member
+// may run host code that calls back into the set, so this runs only on
+// members already taken out of it.
+void DestroyMembers(const Members& members) {
+  oskset::FreeBlock(members.items);
+  oskset::Destroy(members.buckets);
+}
+
+// Makes room for kGrowthStep more entries; false when that cannot be had.
+bool Grow(SetItem* set) {
+  constexpr std::size_t kMaxEntries = std::numeric_limits<std::size_t>::max() / sizeof(CPart*);
+  if (static_cast<std::size_t>(set->count) + kGrowthStep > kMaxEntries) return false;
+  const RBInteger capacity = set->count + kGrowthStep;
+  void* grown = oskset::ResizeBlock(set->items, static_cast<std::size_t>(capacity) * sizeof(CPart*));
+  if (grown == nullptr) return false;
+  set->items = static_cast<CPart**>(grown);
+  set->capacity = capacity;
+  return true;
+}
+
+// Adds a non-nil item and returns the LastError code of the outcome. The
+// index and the member array change together or not at all.
+RBInteger AddMember(SetItem* set, REALobject item) {
+  try {
+    if (set->buckets == nullptr) set->buckets = oskset::Create<CBuckets>(CBuckets::kRootSlots);
+    if (set->count == set->capacity) {
+      if (set->buckets->Exists(item)) return kErrorAlreadyMember;
+      if (!Grow(set)) return kErrorOutOfMemory;
+    }
+    CPart* part = set->buckets->AddValue(item);
+    if (part == nullptr) return kErrorAlreadyMember;
+    set->items[set->count++] = part;
+    return kErrorNone;
+  } catch (const std::bad_alloc&) {
+    return kErrorOutOfMemory;
+  }
+}
+
+// Removes the member at a valid index. The array is closed up before the
+// index releases the member, which may call back into the set.
+void RemoveAt(SetItem* set, RBInteger index) {
+  REALobject member = set->items[index]->data;
+  std::memmove(set->items + index, set->items + index + 1,
+               static_cast<std::size_t>(set->count - index - 1) * sizeof(CPart*));
+  --set->count;
+  set->lastError = kErrorNone;
+  set->buckets->RemoveItem(member);
+}
+
+// A member with a new reference for the caller, or nil outside 0..count-1.
+REALobject MemberAt(const SetItem* set, RBInteger index) {
+  if (index < 0 || index >= set->count) return nullptr;
+  REALobject member = set->items[index]->data;
+  OskLockObject(member);
+  return member;
+}
+
+// ---------------------------------------------------------------------------
+// Sorting
+
+struct Order {
+  CompareProc compare;
+  REALobject comparer;
+  int32_t direction;  // kAscending or kDescending
+};
+
+// The comparer's answer, read as a 32-bit value.
+int32_t Compare(const Order& order, REALobject a, REALobject b) {
+  return static_cast<int32_t>(order.compare(order.comparer, a, b));
+}
+
+// Quicksort of items lo..hi around the middle member. A scan moves on only
+// while the answer is exactly the direction, and never past the other end
+// of the range, so every pass leaves both halves strictly smaller than
+// lo..hi and the sort ends whatever the comparer answers. The smaller half
+// is sorted by recursion and the larger by the loop, which bounds the depth.
+void InternalSort(SetItem* set, const Order& order, RBInteger lo, RBInteger hi) {
+  while (lo < hi) {
+    CPart** items = set->items;
+    REALobject pivot = items[lo + (hi - lo) / 2]->data;
+    RBInteger i = lo;
+    RBInteger j = hi;
+    while (i <= j) {
+      while (i < hi && Compare(order, items[i]->data, pivot) == order.direction) ++i;
+      while (j > lo && Compare(order, pivot, items[j]->data) == order.direction) --j;
+      if (i <= j) {
+        if (i != j) {
+          CPart* swap = items[i];
+          items[i] = items[j];
+          items[j] = swap;
+        }
+        ++i;
+        --j;
+      }
+    }
+    if (j - lo < hi - i) {
+      if (lo < j) InternalSort(set, order, lo, j);
+      lo = i;
+    } else {
+      if (i < hi) InternalSort(set, order, i, hi);
+      hi = j;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Registered functions
+
+// Class constructor: an empty set with its 150-slot index.
+void SetConstructor(REALobject instance) { MakeEmpty(Data(instance)); }
+
+// Destructor: releases every member once and frees the set's memory, also
+// what a released member's own destructor may have added meanwhile.
+void SetDestructor(REALobject instance) {
+  SetItem* set = Data(instance);
+  while (set->buckets != nullptr || set->items != nullptr) DestroyMembers(TakeMembers(set));
+}
+
+// Add(item as Object): appends a new member. LastError 0 when added, -1 when
+// already a member, -3 when memory ran out (nothing changed). Nil is ignored.
+void SetAdd(REALobject instance, REALobject item) {
+  SetItem* set = Data(instance);
+  if (item == nullptr || IsSorting(set)) return;
+  set->lastError = AddMember(set, item);
+}
+
+// Exists(item as Object) as Boolean: membership by identity; false for nil.
+RBBoolean SetExists(REALobject instance, REALobject item) {
+  const SetItem* set = Data(instance);
+  return set->buckets != nullptr && set->buckets->Exists(item);
+}
+
+// Remove(Index as Integer): removes the member at Index (LastError 0) and
+// moves the later ones down; outside 0..Count-1 LastError -2, nothing changes.
+void SetRemove(REALobject instance, RBInteger index) {
+  SetItem* set = Data(instance);
+  if (IsSorting(set)) return;
+  if (index < 0 || index >= set->count) {
+    set->lastError = kErrorNotFound;
+    return;
+  }
+  RemoveAt(set, index);
+}
+
+// Remove(item as Object): removes the member that is the item (LastError 0);
+// a non-member or nil sets LastError -2.
+void SetRemoveByValue(REALobject instance, REALobject item) {
+  SetItem* set = Data(instance);
+  if (IsSorting(set)) return;
+  for (RBInteger i = 0; item != nullptr && i < set->count; ++i) {
+    if (set->items[i]->data == item) {
+      RemoveAt(set, i);
+      return;
+    }
+  }
+  set->lastError = kErrorNotFound;
+}
+
+// Sort(ascending as Boolean,comparer as IComparer): reorders the members by
+// the comparer's Compare. Nil, or a comparer without Compare, does nothing.
+// The comparer is not retained.
+void SetSort(REALobject instance, RBBoolean ascending, REALobject comparer) {
+  SetItem* set = Data(instance);
+  if (comparer == nullptr || IsSorting(set)) return;
+  auto compare = reinterpret_cast<CompareProc>(REALLoadObjectMethod(comparer, kCompareDeclaration));
+  if (compare == nullptr) return;
+  set->compareFn = compare;
+  set->comparer = comparer;
+  if (set->count < 2) return;
+  const Order order = {compare, comparer, ascending ? kAscending : kDescending};
+  const SortFrame frame = {set, gSorting};
+  gSorting = &frame;
+  InternalSort(set, order, 0, set->count - 1);
+  gSorting = frame.outer;
+}
+
+// Clear(): releases every member once and starts over empty; LastError stays.
+void SetClear(REALobject instance) {
+  SetItem* set = Data(instance);
+  if (IsSorting(set)) return;
+  const Members old = TakeMembers(set);
+  MakeEmpty(set);
+  DestroyMembers(old);
+}
+
+// Count() as Integer.
+RBInteger SetGetSize(REALobject instance) { return Data(instance)->count; }
+
+// GetAt(n as Integer) as Object and Operator_Subscript: the member at n with
+// a new reference for the caller; nil outside 0..Count-1.
+REALobject SetGetItemByIndex(REALobject instance, RBInteger n) { return MemberAt(Data(instance), n); }
+
+// HasNext() as Boolean: true while a member stands at the cursor.
+RBBoolean GetHasNext(REALobject instance) {
+  const SetItem* set = Data(instance);
+  return set->position < set->count;
+}
+
+// GetNext() as Object: the member at the cursor with a new reference, and the
+// cursor moves on; nil at the end.
+REALobject GetNext(REALobject instance) {
+  SetItem* set = Data(instance);
+  REALobject member = MemberAt(set, set->position);
+  if (member != nullptr) ++set->position;
+  return member;
+}
+
+// PeekNext() as Object: the member at the cursor with a new reference; the
+// cursor stays. Nil at the end.
+REALobject SetPeekNext(REALobject instance) {
+  const SetItem* set = Data(instance);
+  return MemberAt(set, set->position);
+}
+
+// MoveFirst(): the cursor goes back to the first member.
+void SetMoveFirst(REALobject instance) { Data(instance)->position = 0; }
+
+// AddItems(iter as IIterator): adds every remaining item of the iterator as
+// Add does, releasing the reference each GetNext hands over. Nil, or an
+// iterator without HasNext or GetNext, adds nothing. Stops when memory runs out.
+void SetAddItems(REALobject instance, REALobject iter) {
+  SetItem* set = Data(instance);
+  if (iter == nullptr || IsSorting(set)) return;
+  auto hasNext = reinterpret_cast<HasNextProc>(REALLoadObjectMethod(iter, kHasNextDeclaration));
+  auto getNext = reinterpret_cast<GetNextProc>(REALLoadObjectMethod(iter, kGetNextDeclaration));
+  if (hasNext == nullptr || getNext == nullptr) return;
+  while (hasNext(iter)) {
+    REALobject item = getNext(iter);
+    if (item == nullptr) continue;
+    const RBInteger outcome = AddMember(set, item);
+    set->lastError = outcome;
+    OskUnlockObject(item);
+    if (outcome == kErrorOutOfMemory) return;
+  }
+}
+
+// Iterator() as Iterator: rewinds the cursor and returns the set itself with
+// a new reference; the set is its own iterator.
+REALobject Iterable(REALobject instance) {
+  Data(instance)->position = 0;
+  REALLockObject(instance);
+  return instance;
+}
+
+// MoveNext() as Boolean: true while a member stands at the cursor; the
+// cursor does not move (Value moves it).
+RBBoolean MoveNext(REALobject instance) { return GetHasNext(instance); }
+
+// Value() as Variant: as GetNext.
+REALobject GetValue(REALobject instance) { return GetNext(instance); }
+
+// LastError as Integer: outcome of the last Add, AddItems item or Remove.
+RBInteger SetGetLastError(REALobject instance, RBInteger) { return Data(instance)->lastError; }
+
+// ---------------------------------------------------------------------------
+// Registration
+
+REALproperty ResourceProperties[] = {
+    OSK_PROPERTY("LastError", "Integer", SetGetLastError),
+};
+
+REALmethodDefinition ObjectSetMethods[] = {
+    OSK_METHOD(SetAdd, "Add(item as Object)"),
+    OSK_METHOD(SetExists, "Exists(item as Object) as Boolean"),
+    OSK_METHOD(SetRemove, "Remove(Index as Integer)"),
+    OSK_METHOD(SetRemoveByValue, "Remove(item as Object)"),
+    OSK_METHOD(SetSort, "Sort(ascending as Boolean,comparer as IComparer)"),
+    OSK_METHOD(SetClear, "Clear()"),
+    OSK_METHOD(SetGetSize, "Count() as Integer"),
+    OSK_METHOD(SetGetItemByIndex, "GetAt(n as Integer) as Object"),
+    OSK_METHOD(GetHasNext, "HasNext() as Boolean"),
+    OSK_METHOD(GetNext, "GetNext() as Object"),
+    OSK_METHOD(SetMoveFirst, "MoveFirst()"),
+    OSK_METHOD(SetAddItems, "AddItems(iter as IIterator)"),
+    OSK_METHOD(SetPeekNext, "PeekNext() as Object"),
+    // From 2010.04.
+    OSK_METHOD(SetGetItemByIndex, "Operator_Subscript(index as Integer) as Object"),
+    // From 2019.02: the host's for-each loop.
+    OSK_ITERATION_METHOD(Iterable, "Iterator() as Iterator"),
+    OSK_ITERATION_METHOD(MoveNext, "MoveNext() as Boolean"),
+    OSK_ITERATION_METHOD(GetValue, "Value() as Variant"),
+};
+
+// Rows registered before the operator row and before the iteration rows.
+constexpr REALslot kBaseRows = 13;
+constexpr REALslot kFrameworkRows = 14;
+
+const char kInterfaceList[] = "IArrayReader,IIterator,IObjectAddable";
+const char kIterableInterfaceList[] = "IArrayReader,IIterator,IObjectAddable,Iterable,Iterator";
+
+}  // namespace
+
+REALclassDefinition ObjectSetClass = {
+    kRecordVersion, "ObjectSet", nullptr, sizeof(SetItem), 0, SetConstructor, SetDestructor,
+    ResourceProperties, OSK_COUNT(ResourceProperties), ObjectSetMethods, kBaseRows, {}, kInterfaceList, {},
+    nullptr, 0, 0, {}};
+
+// Binds the member retain/release entries, exposes the rows this host
+// version knows and registers ObjectSet. A host without the retain/release
+// entries gets no class, so nothing calls through a null pointer.
+void PluginEntry(void) {
+  const bool bound = osk::BindEntry(OskUnlockObject, "REALUnlockObject") &
+                     osk::BindEntry(OskLockObject, "REALLockObject");
+  osk::BindEntry(OskLockString, "REALLockString");
+  const double version = REALGetRBVersion();
+  if (!bound) return;
+  ObjectSetClass.interfaces = kInterfaceList;
+  ObjectSetClass.methodCount = kBaseRows;
+  if (osk::HasHostIteration(version)) {
+    ObjectSetClass.interfaces = kIterableInterfaceList;
+    ObjectSetClass.methodCount = OSK_COUNT(ObjectSetMethods);
+  } else if (osk::HasFrameworkFeatures(version)) {
+    ObjectSetClass.methodCount = kFrameworkRows;
+  }
+  SetClassConsoleSafe(&ObjectSetClass);
+  REALRegisterClass(&ObjectSetClass);
+}
