@@ -3,6 +3,7 @@
 #ifndef OSK_BINDING_SLOTS_H
 #define OSK_BINDING_SLOTS_H
 
+#include "HostCatalogue.h"
 #include "PluginMain.h"
 
 namespace osk {
@@ -12,6 +13,14 @@ namespace osk {
 // Whatever the resolver answers is stored, so a missing entry is asked for
 // again on the next call and a found one never again.
 void* BindSlot(void*& slot, const char* key, const char* secondKey = nullptr);
+
+// A second key that only the 32-bit targets ask for; null on 64-bit targets.
+constexpr const char* kOnlyOn32Bit(const char* key) { return sizeof(void*) == 4 ? key : nullptr; }
+
+// First stage of a typed array wrapper: binds the slot (`key`, then
+// `secondKey`) and asks its entry for the access procedure of `array`.
+// Null when the entry is absent or has no procedure for that array.
+void* ArrayAccess(void*& slot, const char* key, const char* secondKey, REALarray array);
 
 }  // namespace osk
 
@@ -27,6 +36,49 @@ void* BindSlot(void*& slot, const char* key, const char* secondKey = nullptr);
     typedef Ret(*EntryProc) Params;                                                 \
     EntryProc entry = reinterpret_cast<EntryProc>(osk::BindSlot(Slot, Key));        \
     return entry ? entry Args : Neutral;                                            \
+  }
+
+// A wrapper with a Boolean result: only the low byte of the entry's result
+// counts; false when the entry is absent. `SecondKey` is asked for when the
+// first key is absent (nullptr for none, osk::kOnlyOn32Bit("key") for a key
+// that only the 32-bit targets ask for).
+#define OSK_WRAPPER_BOOL(Name, Slot, Key, SecondKey, Params, Args)                  \
+  OSK_SLOT_DEFINE(Slot)                                                             \
+  bool Name Params {                                                                \
+    typedef RBBoolean(*EntryProc) Params;                                           \
+    EntryProc entry = reinterpret_cast<EntryProc>(osk::BindSlot(Slot, Key, SecondKey)); \
+    return entry ? entry Args != 0 : false;                                         \
+  }
+
+// A getter of a named property: the host writes the value through `Out` and
+// answers whether it could (low byte). A null `Out` gives false at once, so
+// the host is never handed a null place to write to.
+#define OSK_WRAPPER_GETTER(Name, Slot, Key, SecondKey, Params, Args, Out)           \
+  OSK_SLOT_DEFINE(Slot)                                                             \
+  bool Name Params {                                                                \
+    typedef RBBoolean(*EntryProc) Params;                                           \
+    if (Out == nullptr) return false;                                               \
+    EntryProc entry = reinterpret_cast<EntryProc>(osk::BindSlot(Slot, Key, SecondKey)); \
+    return entry ? entry Args != 0 : false;                                         \
+  }
+
+// Typed array access in two stages: the slot's entry hands out the access
+// procedure for one array (or null), which then reads, sets or inserts.
+// Nothing happens without a procedure; a getter without `out` reads nothing.
+#define OSK_ARRAY_GETTER(Name, T, Slot, Key, SecondKey)                             \
+  OSK_SLOT_DEFINE(Slot)                                                             \
+  void Name(REALarray array, RBInteger index, T* out) {                            \
+    typedef T (*AccessProc)(REALarray, RBInteger);                                  \
+    AccessProc access = reinterpret_cast<AccessProc>(osk::ArrayAccess(Slot, Key, SecondKey, array)); \
+    if (out != nullptr && access != nullptr) *out = access(array, index);           \
+  }
+
+#define OSK_ARRAY_SETTER(Name, T, Slot, Key, SecondKey)                             \
+  OSK_SLOT_DEFINE(Slot)                                                             \
+  void Name(REALarray array, RBInteger index, T value) {                           \
+    typedef void (*AccessProc)(REALarray, RBInteger, T);                            \
+    AccessProc access = reinterpret_cast<AccessProc>(osk::ArrayAccess(Slot, Key, SecondKey, array)); \
+    if (access != nullptr) access(array, index, value);                             \
   }
 
 #endif  // OSK_BINDING_SLOTS_H

@@ -1,0 +1,21 @@
+// Catalogue table: Variants. One value in, a new Variant out (one reference
+// for the caller), and a structure back out of a Variant.
+// (REALNewVariantString: PluginMain.h.)
+OSK_FN(REALobject, REALNewVariantCString, pNewVariantCString, "CStringToVariant", nullptr, (const char* value), (value))
+OSK_FN(REALobject, REALNewVariantWString, pNewVariantWString, "WStringToVariant", nullptr, (const wchar_t* value), (value))
+OSK_FN(REALobject, REALNewVariantPString, pNewVariantPString, "PStringToVariant", nullptr, (const unsigned char* value), (value))
+OSK_FN(REALobject, REALNewVariantPtr, pNewVariantPtr, "PtrToVariant", nullptr, (void* value), (value))
+OSK_FN(REALobject, REALNewVariantOSType, pNewVariantOSType, "OSTypeToVariant", nullptr, (uint32_t value), (value))
+OSK_FN(REALobject, REALNewVariantInteger, pNewVariantInteger, "Int32ToVariant", nullptr, (int32_t value), (value))
+OSK_FN(REALobject, REALNewVariantRBInteger, pNewVariantRBInteger, "IntegerToVariant", nullptr, (RBInteger value), (value))
+OSK_FN(REALobject, REALNewVariantInt64, pNewVariantInt64, "Int64ToVariant", nullptr, (int64_t value), (value))
+OSK_FN(REALobject, REALNewVariantUInt32, pNewVariantUInt32, "UInt32ToVariant", nullptr, (uint32_t value), (value))
+OSK_FN(REALobject, REALNewVariantUInt64, pNewVariantUInt64, "UInt64ToVariant", nullptr, (uint64_t value), (value))
+OSK_FN(REALobject, REALNewVariantDouble, pNewVariantDouble, "DoubleToVariant", nullptr, (double value), (value))
+OSK_FN(REALobject, REALNewVariantSingle, pNewVariantSingle, "SingleToVariant", nullptr, (float value), (value))
+OSK_FN(REALobject, REALNewVariantBoolean, pNewVariantBoolean, "BooleanToVariant", nullptr, (bool value), (value))
+OSK_FN(REALobject, REALNewVariantColor, pNewVariantColor, "ColorToVariant", nullptr, (RBColor value), (value))
+OSK_FN(REALobject, REALNewVariantCurrency, pNewVariantCurrency, "CurrencyToVariant", nullptr, (RBCurrency value), (value))
+OSK_FN(REALobject, REALNewVariantStructure, pNewVariantStructure, "PluginStructureToVariant", nullptr, (const void* data, RBInteger size), (data, size))
+// Copies the structure held by a Variant into `out` (`size` bytes); false when it cannot.
+OSK_FN_BOOL(REALGetVariantStructure, pGetVariantStructure, "PluginStructureFromVariant", nullptr, (REALobject variant, void* out, RBInteger size), (variant, out, size))

@@ -1,0 +1,47 @@
+// The host wrapper catalogue: every wrapper of the family tables with its
+// cache slot, and the wrappers that take more than one step.
+//
+// Each wrapper follows the binding core's pattern: its own slot, one resolver
+// question until the entry is found, the neutral result without any call
+// while it is absent, and its arguments passed on unchanged.
+#include "BindingSlots.h"
+#include "HostCatalogue.h"
+
+#define OSK_FN(Ret, Name, Slot, Key, Neutral, Params, Args) OSK_WRAPPER(Ret, Name, Slot, Key, Neutral, Params, Args)
+#define OSK_FN_BOOL(Name, Slot, Key, SecondKey, Params, Args) OSK_WRAPPER_BOOL(Name, Slot, Key, SecondKey, Params, Args)
+#define OSK_FN_GETTER(Name, Slot, Key, SecondKey, Params, Args, Out) \
+  OSK_WRAPPER_GETTER(Name, Slot, Key, SecondKey, Params, Args, Out)
+#define OSK_ARRAY_GET(Name, T, Slot, Key, SecondKey) OSK_ARRAY_GETTER(Name, T, Slot, Key, SecondKey)
+#define OSK_ARRAY_SET(Name, T, Slot, Key, SecondKey) OSK_ARRAY_SETTER(Name, T, Slot, Key, SecondKey)
+#include "CatalogueTables.h"
+#undef OSK_FN
+#undef OSK_FN_BOOL
+#undef OSK_FN_GETTER
+#undef OSK_ARRAY_GET
+#undef OSK_ARRAY_SET
+
+namespace osk {
+
+typedef void* (*ArrayAccessEntry)(REALarray array);
+
+void* ArrayAccess(void*& slot, const char* key, const char* secondKey, REALarray array) {
+  auto entry = reinterpret_cast<ArrayAccessEntry>(BindSlot(slot, key, secondKey));
+  return entry ? entry(array) : nullptr;
+}
+
+}  // namespace osk
+
+// A new instance of a registered class, in up to three steps: the host's own
+// entry; else the class reference for the definition's name ("pluginObjectType",
+// the slot of REALGetClassRef) and an instance of it ("CreateInstance", the
+// slot of REALnewInstanceWithClass). Null when the step that is needed is
+// missing or finds no class. The instance carries one reference for the caller.
+OSK_SLOT_DEFINE(pnewInstanceOfClass)
+REALobject REALnewInstanceOfClass(REALclassDefinition* definition) {
+  typedef REALobject (*NewInstanceOfClassProc)(REALclassDefinition*);
+  auto entry = reinterpret_cast<NewInstanceOfClassProc>(osk::BindSlot(pnewInstanceOfClass, "PluginNewInstanceOfClass"));
+  if (entry != nullptr) return entry(definition);
+  REALclassRef classRef = REALGetClassRef(definition->name);
+  if (classRef == nullptr) return nullptr;
+  return REALnewInstanceWithClass(classRef);
+}
