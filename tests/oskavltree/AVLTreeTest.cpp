@@ -37,14 +37,14 @@ class AVLTreeTest : public PluginTest, public ::testing::WithParamInterface<doub
  protected:
   void SetUp() override { Start(GetParam(), {"oskinterfaces", "oskavltree"}); }
 
-  bool Framework() const { return GetParam() >= kFramework; }
+  bool Framework() const { return GetParam() >= kFramework || GetParam() == kEverything; }
 
   ObjectRef IntegerTree() { return host().New("AVLTree", kConstructorInteger, RBInteger{0}); }
   ObjectRef StringTree() { return host().New("AVLTree", kConstructorInteger, RBInteger{1}); }
 
   // Entry helpers with Variant keys made on the spot.
   void Add(REALobject tree, int64_t key, REALobject value) { host().Call(tree, kAdd, host().NewVariant(key), value); }
-  void Add(REALobject tree, const char* key, REALobject value) {
+  void AddText(REALobject tree, const char* key, REALobject value) {
     host().Call(tree, kAdd, host().NewVariantString(key), value);
   }
   void Remove(REALobject tree, int64_t key) { host().Call(tree, kRemove, host().NewVariant(key)); }
@@ -121,8 +121,8 @@ TEST_P(AVLTreeTest, RegistersTheClassRecord) {
 TEST_P(AVLTreeTest, StringOrderCallsTheStrCompOfItsHostVersion) {
   ObjectRef tree = StringTree();
   host().ResetCounters();
-  Add(tree, "b", nullptr);
-  Add(tree, "a", nullptr);
+  AddText(tree, "b", nullptr);
+  AddText(tree, "a", nullptr);
   EXPECT_EQ(host().Calls(kStrComp) > 0, Framework());
   EXPECT_EQ(host().Calls("StringStrCompare") > 0, !Framework());
   EXPECT_EQ(host().Calls("variantToString"), 2u);
@@ -211,9 +211,9 @@ TEST_P(AVLTreeTest, StringOrderIgnoresAsciiCase) {
   ObjectRef tree = StringTree();
   ObjectRef first = oskhost::fixtures::PlainObject(host());
   ObjectRef second = oskhost::fixtures::PlainObject(host());
-  Add(tree, "Apple", first);
-  Add(tree, "APPLE", second);
-  Add(tree, "banana", second);
+  AddText(tree, "Apple", first);
+  AddText(tree, "APPLE", second);
+  AddText(tree, "banana", second);
   EXPECT_EQ(Count(tree), 2);
   EXPECT_THAT(Keys(tree), ElementsAre("Apple", "banana"));
   EXPECT_EQ(host().Call(tree, kItem, host().NewVariantString("apple")).Object(), first.get());
@@ -562,7 +562,8 @@ TEST_P(AVLTreeTest, ContainerThatChangesTheTreeIsIgnored) {
   host().Call(tree, kGetKeys, sink, true);
   EXPECT_THAT(seen, ElementsAre("6", "5", "4", "3", "2", "1"));
   EXPECT_EQ(Count(tree), 6);
-  EXPECT_THAT(reentry.countSeen, ::testing::Each(6));
+  EXPECT_THAT(reentry.countSeen, ElementsAre(6, 6, 6, 6, 6, 6));
+  EXPECT_THAT(reentry.existsSeen, ::testing::Each(true));
 }
 
 // Releasing a removed or cleared value can run its destructor, which may
