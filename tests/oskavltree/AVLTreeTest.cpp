@@ -504,12 +504,20 @@ class Reentry {
     host_.Call(tree_, kConstructorInteger, RBInteger{1});
     host_.Call(tree_, kClear);
     existsSeen.push_back(host_.Call(tree_, kExists, host_.NewVariant(2)).AsBool());
+    // A value that is being destroyed is no longer reachable.
+    for (int64_t key = 1; key <= readUpTo; ++key) {
+      Value value = host_.Call(tree_, kItem, host_.NewVariant(key));
+      if (value.Object() != nullptr && value.Object() == dying) dyingValuesSeen.push_back(key);
+    }
     countSeen.push_back(host_.Get(tree_, "Count").AsInteger());
     busy_ = false;
   }
 
+  int64_t readUpTo = 0;
   std::vector<bool> existsSeen;
   std::vector<int64_t> countSeen;
+  std::vector<int64_t> dyingValuesSeen;
+  REALobject dying = nullptr;  // set by a destructor that calls in
 
  private:
   Host& host_;
@@ -571,8 +579,12 @@ TEST_P(AVLTreeTest, ContainerThatChangesTheTreeIsIgnored) {
 TEST_P(AVLTreeTest, ValueDestructorThatTouchesTheTreeIsSafe) {
   ObjectRef tree = IntegerTree();
   Reentry reentry(host(), tree);
-  host().DefineClass("TouchyValue").OnDestroy([&](REALobject) {
-    if (host().IsAlive(tree.get())) reentry.TryEverything();
+  reentry.readUpTo = 12;
+  host().DefineClass("TouchyValue").OnDestroy([&](REALobject self) {
+    if (!host().IsAlive(tree.get())) return;
+    reentry.dying = self;
+    reentry.TryEverything();
+    reentry.dying = nullptr;
   });
   for (int64_t key = 1; key <= 12; ++key) {
     ObjectRef value = host().NewHostObject("TouchyValue");
@@ -582,9 +594,14 @@ TEST_P(AVLTreeTest, ValueDestructorThatTouchesTheTreeIsSafe) {
   Remove(tree, 12);  // a leaf
   EXPECT_EQ(Count(tree), 10);
   EXPECT_THAT(Keys(tree), ElementsAre("1", "2", "3", "4", "5", "6", "7", "9", "10", "11"));
+  {
+    ObjectRef replacement = host().NewHostObject("TouchyValue");
+    SetItem(tree, 5, replacement);  // the old value of 5 goes
+  }
   host().Call(tree, kClear);
   EXPECT_EQ(Count(tree), 0);
-  EXPECT_EQ(reentry.countSeen.size(), 12u);
+  EXPECT_EQ(reentry.countSeen.size(), 13u);
+  EXPECT_THAT(reentry.dyingValuesSeen, IsEmpty());
 }
 
 // ---------------------------------------------------------------------------
