@@ -282,6 +282,17 @@ std::string Host::ClassNameOf(REALobject object) const {
   return reinterpret_cast<ObjectHeader*>(object)->cls->name;
 }
 
+void* Host::InstanceData(REALobject instance) const {
+  if (instance == nullptr || !impl_->CheckObject(instance, "instance data")) {
+    throw HostError("instance data of a nil, dead or unknown object");
+  }
+  auto* header = reinterpret_cast<ObjectHeader*>(instance);
+  if (header->cls->hostSide || header->cls->isVariant) {
+    throw HostError("instance data asked of an object that no plug-in class made");
+  }
+  return reinterpret_cast<char*>(header) + kDataOffset;
+}
+
 int64_t Host::RefCount(const void* handle) const {
   auto it = impl_->ledger.find(handle);
   if (it == impl_->ledger.end()) return -1;

@@ -318,6 +318,9 @@ class Host {
   std::string VariantText(REALobject variant);
   std::string StringText(REALstring string) const;
   std::string ClassNameOf(REALobject object) const;
+  // The instance data of a live instance of a plug-in class, as
+  // REALGetClassData finds it (for tests that inspect a plug-in's structures).
+  void* InstanceData(REALobject instance) const;
 
   static constexpr uint32_t kEncodingUTF8 = 0x08000100;
   static constexpr uint32_t kEncodingBinary = 0xFFFF;
