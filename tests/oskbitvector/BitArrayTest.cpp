@@ -3,6 +3,7 @@
 // that cannot be honoured, and a seeded random run against a one-bit-at-a-time
 // model.
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -488,7 +489,7 @@ TEST_F(BitArrayTest, RandomOperationsMatchTheModel) {
   for (int step = 0; step < 6000; ++step) {
     const uint64_t count = model.Count();
     const bool v = (rng() & 1) != 0;
-    const uint64_t op = below(count > 1500 ? 14 : 12);  // long arrays lean towards removal
+    const uint64_t op = below(count > 2500 ? 14 : 12);  // long arrays lean towards removal
     std::string what;
     switch (op) {
       case 0: case 1:
@@ -512,14 +513,17 @@ TEST_F(BitArrayTest, RandomOperationsMatchTheModel) {
       }
       case 5: case 12: case 13: {
         const uint64_t where = position(count);
-        const int64_t n = below(10) == 0 ? -static_cast<int64_t>(below(5)) : static_cast<int64_t>(below(200));
+        const int64_t n = below(10) == 0 ? -static_cast<int64_t>(below(5))
+                          : static_cast<int64_t>(below(4) == 0 ? below(300) : below(20));
         model.Remove(where, n);
         h.Call(a, kRemove, where, n);
         what = "Remove " + std::to_string(where) + "," + std::to_string(n);
         break;
       }
       case 6: {
-        const uint64_t m = below(3) == 0 ? count + below(300) : below(count + 1);
+        const uint64_t pick = below(10);
+        const uint64_t m = pick < 4 ? count + below(300) : pick < 9 ? count - below(std::min<uint64_t>(count, 100) + 1)
+                                                                     : below(count + 1);
         model.Resize(m);
         h.Call(a, below(2) ? kResize : kRedim, m);
         what = "Resize " + std::to_string(m);
