@@ -142,14 +142,9 @@ static void FillBits(uint8_t* data, uint64_t begin, uint64_t end, bool value) {
 static void ShiftUpOne(BitArrayStruct& a, uint64_t where) {
   uint64_t* w = Words(a);
   const uint64_t first = where / kWordBits;
-  uint64_t high = w[a.count / kWordBits];
-  for (uint64_t i = a.count / kWordBits; i > first; --i) {
-    const uint64_t low = w[i - 1];
-    w[i] = (high << 1) | (low >> (kWordBits - 1));
-    high = low;
-  }
+  for (uint64_t i = a.count / kWordBits; i > first; --i) w[i] = (w[i] << 1) | (w[i - 1] >> (kWordBits - 1));
   const uint64_t keep = LowMask(where % kWordBits);
-  w[first] = (high & keep) | ((high & ~keep) << 1);
+  w[first] = (w[first] & keep) | ((w[first] & ~keep) << 1);
 }
 
 // Removes the k bits [where, where + k) by moving the bits behind them down;
@@ -178,8 +173,17 @@ static void ShiftDown(BitArrayStruct& a, uint64_t where, uint64_t k) {
   w[first] = (w[first] & ~keep) | kept;
 }
 
+// Counting set bits is the bulk of Sort. On x86-64 Linux the count is built
+// for the processor's population-count instruction where it has one, and
+// that build is picked at load time; elsewhere the compiler's builtin is used.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
+#define OSK_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#else
+#define OSK_POPCOUNT_CLONES
+#endif
+
 // Number of set bits among the active words.
-static uint64_t CountOnes(const BitArrayStruct& a) {
+OSK_POPCOUNT_CLONES static uint64_t CountOnes(const BitArrayStruct& a) {
   const uint64_t* w = Words(a);
   const uint64_t words = ActiveWords(a.count);
   uint64_t ones = 0;
@@ -194,7 +198,7 @@ static uint64_t FindBit(const BitArrayStruct& a, uint64_t start, bool value) {
   // Searching for 0 is searching the inverted words for 1; the inverted
   // zeros past count then give positions >= count, rejected below.
   const uint64_t flip = value ? 0 : ~uint64_t{0};
-  constexpr uint64_t kBlock = 8;
+  constexpr uint64_t kBlock = 32;
   uint64_t i = start / kWordBits;
   uint64_t hit = (w[i] ^ flip) & ~LowMask(start % kWordBits);
   while (hit == 0) {
