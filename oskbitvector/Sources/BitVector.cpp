@@ -198,7 +198,7 @@ static uint64_t FindBit(const BitArrayStruct& a, uint64_t start, bool value) {
   // Searching for 0 is searching the inverted words for 1; the inverted
   // zeros past count then give positions >= count, rejected below.
   const uint64_t flip = value ? 0 : ~uint64_t{0};
-  constexpr uint64_t kBlock = 32;
+  constexpr uint64_t kBlock = 32;  // words tested together while nothing matches
   uint64_t i = start / kWordBits;
   uint64_t hit = (w[i] ^ flip) & ~LowMask(start % kWordBits);
   while (hit == 0) {

@@ -414,7 +414,9 @@ struct SearchCase {
 
 TEST_F(BitArrayTest, SearchesFindTheFirstMatchOrAnswerAsTheOriginal) {
   StartBits();
-  const std::string longTail = std::string(1000, 'F') + "T";
+  const std::string longTail = std::string(5000, 'F') + "T";
+  // The first word, 32 empty words, then a match in the first word of a further block of 32.
+  const std::string afterBlock = std::string(64 + 32 * 64, 'F') + "T" + std::string(40 * 64, 'F');
   const std::string longOnes = std::string(130, 'T') + "F" + std::string(70, 'T');
   const std::vector<SearchCase> cases = {
       {"FirstTrue", "FFTT", true, 0, true, 2},
@@ -427,9 +429,11 @@ TEST_F(BitArrayTest, SearchesFindTheFirstMatchOrAnswerAsTheOriginal) {
       {"StartAtEndGivesZero", "FFTT", false, 4, true, 0},
       {"StartPastEndGivesZero", "TTTTTTTTT", false, 9, true, 0},
       {"StartFarPastEndGivesZero", "TTT", false, UINT64_MAX, false, 0},
-      {"OnlyAtTheEnd", longTail, true, 0, true, 1000},
-      {"OnlyAtTheEndFromInside", longTail, false, 517, true, 1000},
-      {"StartOnTheMatch", longTail, false, 1000, true, 1000},
+      {"OnlyAtTheEnd", longTail, true, 0, true, 5000},
+      {"OnlyAtTheEndFromInside", longTail, false, 517, true, 5000},
+      {"StartOnTheMatch", longTail, false, 5000, true, 5000},
+      {"JustAfterABlock", afterBlock, true, 0, true, 64 + 32 * 64},
+      {"NoneAfterTheMatch", afterBlock, false, 64 + 32 * 64 + 1, true, kNotFound},
       {"FalseAcrossWords", longOnes, true, 0, false, 130},
       {"FalseAfterItsPosition", longOnes, false, 131, false, kNotFound},
       {"ZerosPastCountDoNotMatch", "TTTTTTTTT", true, 0, false, kNotFound},
