@@ -173,22 +173,39 @@ static void ShiftDown(BitArrayStruct& a, uint64_t where, uint64_t k) {
   w[first] = (w[first] & ~keep) | kept;
 }
 
-// Counting set bits is the bulk of Sort. On x86-64 Linux the count is built
-// for the processor's population-count instruction where it has one, and
-// that build is picked at load time; elsewhere the compiler's builtin is used.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
-#define OSK_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
-#else
-#define OSK_POPCOUNT_CLONES
+// Number of set bits in n words.
+static uint64_t CountWordOnes(const uint64_t* w, uint64_t n) {
+  uint64_t ones = 0;
+  for (uint64_t i = 0; i < n; ++i) ones += static_cast<uint64_t>(__builtin_popcountll(w[i]));
+  return ones;
+}
+
+// Counting set bits is the bulk of Sort. On x86-64 the same loop is also
+// built for the processors' vector and scalar population-count instructions,
+// and the best one that the processor has is used.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define OSK_X86_POPCOUNT 1
+__attribute__((target("avx512f,avx512vpopcntdq"))) static uint64_t CountWordOnesVector(const uint64_t* w,
+                                                                                        uint64_t n) {
+  uint64_t ones = 0;
+  for (uint64_t i = 0; i < n; ++i) ones += static_cast<uint64_t>(__builtin_popcountll(w[i]));
+  return ones;
+}
+__attribute__((target("popcnt"))) static uint64_t CountWordOnesScalar(const uint64_t* w, uint64_t n) {
+  uint64_t ones = 0;
+  for (uint64_t i = 0; i < n; ++i) ones += static_cast<uint64_t>(__builtin_popcountll(w[i]));
+  return ones;
+}
 #endif
 
 // Number of set bits among the active words.
-OSK_POPCOUNT_CLONES static uint64_t CountOnes(const BitArrayStruct& a) {
-  const uint64_t* w = Words(a);
+static uint64_t CountOnes(const BitArrayStruct& a) {
   const uint64_t words = ActiveWords(a.count);
-  uint64_t ones = 0;
-  for (uint64_t i = 0; i < words; ++i) ones += static_cast<uint64_t>(__builtin_popcountll(w[i]));
-  return ones;
+#ifdef OSK_X86_POPCOUNT
+  if (__builtin_cpu_supports("avx512vpopcntdq")) return CountWordOnesVector(Words(a), words);
+  if (__builtin_cpu_supports("popcnt")) return CountWordOnesScalar(Words(a), words);
+#endif
+  return CountWordOnes(Words(a), words);
 }
 
 // First position at or after `start` (< count) whose bit is `value`, or kNotFound.
