@@ -42,7 +42,7 @@ OSKHOST_SESSION(ObjectSet, "oskobjectset") {
   auto lastError = [&]() { return host.Get(set, "LastError").AsInteger(); };
 
   for (int i = 0; i < 3; ++i) host.Call(set, kAdd, fruit[i].get());
-  out << "added pear, apple, fig: " << order() << "\n";
+  out << "  added pear, apple, fig: " << order() << "\n";
   check(order() == "pear apple fig", "members keep the order of adding");
   host.Call(set, kAdd, fruit[1].get());
   check(lastError() == -1 && host.Call(set, kCount).AsInteger() == 3, "adding apple again: LastError -1, Count 3");
@@ -51,7 +51,7 @@ OSKHOST_SESSION(ObjectSet, "oskobjectset") {
 
   ObjectRef source = fixtures::ObjectIterator(host, {fruit[3], fruit[0], fruit[4]});
   host.Call(set, "AddItems(iter as IIterator)", source.get());
-  out << "AddItems(plum, pear, kiwi): " << order() << "\n";
+  out << "  AddItems(plum, pear, kiwi): " << order() << "\n";
   check(order() == "pear apple fig plum kiwi" && lastError() == 0, "AddItems skips pear, LastError 0 from kiwi");
 
   ObjectRef byName = fixtures::ObjectComparer(host, [&](REALobject a, REALobject b) -> RBInteger {
@@ -59,7 +59,7 @@ OSKHOST_SESSION(ObjectSet, "oskobjectset") {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
   });
   host.Call(set, "Sort(ascending as Boolean,comparer as IComparer)", true, byName.get());
-  out << "sorted ascending by name: " << order() << "\n";
+  out << "  sorted ascending by name: " << order() << "\n";
   check(order() == "apple fig kiwi pear plum", "ascending sort by name");
   host.Call(set, "Sort(ascending as Boolean,comparer as IComparer)", false, byName.get());
   check(order() == "plum pear kiwi fig apple", "descending sort by name");
@@ -74,7 +74,7 @@ OSKHOST_SESSION(ObjectSet, "oskobjectset") {
     for (const oskhost::Value& value : host.ForEach(set)) {
       walked += (walked.empty() ? "" : " ") + nameOf[value.Object()];
     }
-    out << "for each: " << walked << "\n";
+    out << "  for each: " << walked << "\n";
     check(walked == "plum pear fig apple", "for-each loop visits the members in order");
   }
 
