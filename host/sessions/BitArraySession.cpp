@@ -30,16 +30,6 @@ std::string Hex(const std::string& bytes) {
   return text.empty() ? "(empty)" : text;
 }
 
-// Prints what a step saw and, when it differs, what it should have seen.
-bool Check(std::ostream& out, const std::string& step, const std::string& seen, const std::string& expected) {
-  out << "  " << step << ": " << seen;
-  if (seen == expected) {
-    out << "\n";
-    return true;
-  }
-  out << "  (expected " << expected << ")\n";
-  return false;
-}
 
 }  // namespace
 
@@ -49,31 +39,31 @@ OSKHOST_SESSION(BitArray, "oskbitvector") {
 
   StringRef bytes = host.NewString("AB", Host::kEncodingBinary);
   ObjectRef array = host.New("BitArray", "Constructor(bytes as String,usedBitCount as Int64)", bytes, int64_t{12});
-  ok &= Check(out, "from bytes 41 42, 12 bits used", Bits(host, array), "100000100100");
+  ok &= oskhost::SessionCheck(out, "from bytes 41 42, 12 bits used", Bits(host, array), "100000100100");
 
   host.Call(array, "Append(value as Boolean)", true);
   host.Call(array, "Insert(where as UInt64,value as Boolean)", uint64_t{0}, true);
-  ok &= Check(out, "append 1, insert 1 at 0", Bits(host, array), "11000001001001");
+  ok &= oskhost::SessionCheck(out, "append 1, insert 1 at 0", Bits(host, array), "11000001001001");
 
   host.Call(array, "Remove(where as UInt64,count as Int64)", uint64_t{1}, int64_t{6});
-  ok &= Check(out, "remove 6 bits from 1", Bits(host, array), "11001001");
+  ok &= oskhost::SessionCheck(out, "remove 6 bits from 1", Bits(host, array), "11001001");
 
   host.Call(array, "Swap(elementA as UInt64,elementB as UInt64)", uint64_t{0}, uint64_t{7});
   host.CallSetter(array, "Item(n as UInt64) as Boolean", uint64_t{3}, true);
-  ok &= Check(out, "swap 0 and 7, Item(3) = True", Bits(host, array), "11011001");
+  ok &= oskhost::SessionCheck(out, "swap 0 and 7, Item(3) = True", Bits(host, array), "11011001");
 
-  ok &= Check(out, "IndexOf(False)",
+  ok &= oskhost::SessionCheck(out, "IndexOf(False)",
               std::to_string(host.Call(array, "IndexOf(value as Boolean) as UInt64", false).AsUInt64()), "2");
-  ok &= Check(out, "IndexOf(3, False)", std::to_string(host.Call(array, kIndexOf2, uint64_t{3}, false).AsUInt64()),
+  ok &= oskhost::SessionCheck(out, "IndexOf(3, False)", std::to_string(host.Call(array, kIndexOf2, uint64_t{3}, false).AsUInt64()),
               "5");
-  ok &= Check(out, "IndexOf(8, True) past the end",
+  ok &= oskhost::SessionCheck(out, "IndexOf(8, True) past the end",
               std::to_string(host.Call(array, kIndexOf2, uint64_t{8}, true).AsUInt64()), "0");
 
   host.Call(array, "Sort(ascending as Boolean)", true);
-  ok &= Check(out, "sort ascending", Bits(host, array), "00011111");
+  ok &= oskhost::SessionCheck(out, "sort ascending", Bits(host, array), "00011111");
 
   host.Call(array, "Resize(newCount as UInt64)", uint64_t{10});
-  ok &= Check(out, "resize to 10", Bits(host, array), "0001111100");
-  ok &= Check(out, "GetBytes", Hex(host.Call(array, "GetBytes() as String").Text()), "F8 00");
+  ok &= oskhost::SessionCheck(out, "resize to 10", Bits(host, array), "0001111100");
+  ok &= oskhost::SessionCheck(out, "GetBytes", Hex(host.Call(array, "GetBytes() as String").Text()), "F8 00");
   return ok ? 0 : 1;
 }

@@ -34,16 +34,6 @@ struct Named {
   }
 };
 
-// Compares what a step saw with what it should have seen and prints both.
-bool Check(std::ostream& out, const std::string& step, const std::string& seen, const std::string& expected) {
-  out << "  " << step << ": " << seen;
-  if (seen == expected) {
-    out << "\n";
-    return true;
-  }
-  out << "  (expected " << expected << ")\n";
-  return false;
-}
 
 std::vector<REALobject> Walk(Host& host, REALobject container) {
   std::vector<REALobject> seen;
@@ -83,33 +73,33 @@ OSKHOST_SESSION(ObjectQueue, "oskqueuestack") {
     ObjectRef queue = host.New("ObjectQueue");
     out << "  push a, b, nil, c\n";
     for (REALobject item : {a, b, static_cast<REALobject>(nullptr), c}) host.Call(queue, "Push(item as Object)", item);
-    ok &= Check(out, "Size", std::to_string(host.Get(queue, "Size").AsInteger()), "4");
-    ok &= Check(out, "Front, Back", named.Name(host.Call(queue, "Front() as Object").Object()) + ", " +
+    ok &= oskhost::SessionCheck(out, "Size", std::to_string(host.Get(queue, "Size").AsInteger()), "4");
+    ok &= oskhost::SessionCheck(out, "Front, Back", named.Name(host.Call(queue, "Front() as Object").Object()) + ", " +
                                          named.Name(host.Call(queue, "Back() as Object").Object()),
                 "a, c");
-    ok &= Check(out, "GetNext", named.Name(host.Call(queue, "GetNext() as Object").Object()), "a");
+    ok &= oskhost::SessionCheck(out, "GetNext", named.Name(host.Call(queue, "GetNext() as Object").Object()), "a");
     out << "  pop: a leaves, and the walk goes on from b\n";
     host.Call(queue, "Pop()");
-    ok &= Check(out, "rest of the walk", named.List(Walk(host, queue)), "[b nil c]");
+    ok &= oskhost::SessionCheck(out, "rest of the walk", named.List(Walk(host, queue)), "[b nil c]");
     ObjectRef source = oskhost::fixtures::ObjectIterator(host, {x, y});
     out << "  AddItems from an iterator over x, y\n";
     host.Call(queue, "AddItems(iter as IIterator)", source);
-    ok &= Check(out, "HasNext after the ended walk", host.Call(queue, "HasNext() as Boolean").AsBool() ? "true" : "false",
+    ok &= oskhost::SessionCheck(out, "HasNext after the ended walk", host.Call(queue, "HasNext() as Boolean").AsBool() ? "true" : "false",
                 "false");
     host.Call(queue, "MoveFirst()");
-    ok &= Check(out, "walk after MoveFirst", named.List(Walk(host, queue)), "[b nil c x y]");
+    ok &= oskhost::SessionCheck(out, "walk after MoveFirst", named.List(Walk(host, queue)), "[b nil c x y]");
     out << "  AddItems from the queue itself after MoveFirst and one GetNext\n";
     host.Call(queue, "MoveFirst()");
     host.Call(queue, "GetNext() as Object");
     host.Call(queue, "AddItems(iter as IIterator)", queue);
     host.Call(queue, "MoveFirst()");
-    ok &= Check(out, "walk", named.List(Walk(host, queue)), "[b nil c x y nil c x y]");
+    ok &= oskhost::SessionCheck(out, "walk", named.List(Walk(host, queue)), "[b nil c x y nil c x y]");
     if (HasForEach(host, "ObjectQueue")) {
-      ok &= Check(out, "For Each", named.List(ForEach(host, queue)), "[b nil c x y nil c x y]");
+      ok &= oskhost::SessionCheck(out, "For Each", named.List(ForEach(host, queue)), "[b nil c x y nil c x y]");
     } else {
       out << "  For Each: not offered by this host version\n";
     }
-    ok &= Check(out, "Size", std::to_string(host.Get(queue, "Size").AsInteger()), "9");
+    ok &= oskhost::SessionCheck(out, "Size", std::to_string(host.Get(queue, "Size").AsInteger()), "9");
   }
   return ok ? 0 : 1;
 }
@@ -132,8 +122,8 @@ OSKHOST_SESSION(VariantQueue, "oskqueuestack") {
       pushed += (pushed.empty() ? "" : ", ") + VariantName(host, value);
     }
     out << "  push " << pushed << "\n";
-    ok &= Check(out, "Size", std::to_string(host.Get(queue, "Size").AsInteger()), "6");
-    ok &= Check(out, "Back", VariantName(host, host.Call(queue, "Back() as Variant").Object()), "nil");
+    ok &= oskhost::SessionCheck(out, "Size", std::to_string(host.Get(queue, "Size").AsInteger()), "6");
+    ok &= oskhost::SessionCheck(out, "Back", VariantName(host, host.Call(queue, "Back() as Variant").Object()), "nil");
     std::string popped;
     bool same = true;
     for (const ObjectRef& value : values) {
@@ -142,10 +132,10 @@ OSKHOST_SESSION(VariantQueue, "oskqueuestack") {
       popped += (popped.empty() ? "" : ", ") + VariantName(host, front);
       host.Call(queue, "Pop()");
     }
-    ok &= Check(out, "Front then Pop, six times", popped, pushed);
-    ok &= Check(out, "each one the Variant pushed", same ? "yes" : "no", "yes");
+    ok &= oskhost::SessionCheck(out, "Front then Pop, six times", popped, pushed);
+    ok &= oskhost::SessionCheck(out, "each one the Variant pushed", same ? "yes" : "no", "yes");
     host.Call(queue, "Pop()");
-    ok &= Check(out, "Size after a Pop too many", std::to_string(host.Get(queue, "Size").AsInteger()), "0");
+    ok &= oskhost::SessionCheck(out, "Size after a Pop too many", std::to_string(host.Get(queue, "Size").AsInteger()), "0");
   }
   return ok ? 0 : 1;
 }
@@ -160,28 +150,28 @@ OSKHOST_SESSION(ObjectStack, "oskqueuestack") {
     out << "  push a, b\n";
     host.Call(stack, "Push(item as Object)", a);
     host.Call(stack, "Push(item as Object)", b);
-    ok &= Check(out, "GetNext", named.Name(host.Call(stack, "GetNext() as Object").Object()), "b");
+    ok &= oskhost::SessionCheck(out, "GetNext", named.Name(host.Call(stack, "GetNext() as Object").Object()), "b");
     out << "  push c while the walk stands below the top\n";
     host.Call(stack, "Push(item as Object)", c);
-    ok &= Check(out, "rest of the walk", named.List(Walk(host, stack)), "[a]");
+    ok &= oskhost::SessionCheck(out, "rest of the walk", named.List(Walk(host, stack)), "[a]");
     host.Call(stack, "MoveFirst()");
     out << "  MoveFirst, then push nil: the cursor follows the new top\n";
     host.Call(stack, "Push(item as Object)", nullptr);
-    ok &= Check(out, "walk", named.List(Walk(host, stack)), "[nil c b a]");
+    ok &= oskhost::SessionCheck(out, "walk", named.List(Walk(host, stack)), "[nil c b a]");
     ObjectRef source = oskhost::fixtures::ObjectIterator(host, {x, y});
     out << "  AddItems from an iterator over x, y\n";
     host.Call(stack, "AddItems(iter as IIterator)", source);
-    ok &= Check(out, "Top", named.Name(host.Call(stack, "Top() as Object").Object()), "y");
+    ok &= oskhost::SessionCheck(out, "Top", named.Name(host.Call(stack, "Top() as Object").Object()), "y");
     out << "  pop twice\n";
     host.Call(stack, "Pop()");
     host.Call(stack, "Pop()");
     if (HasForEach(host, "ObjectStack")) {
-      ok &= Check(out, "For Each", named.List(ForEach(host, stack)), "[nil c b a]");
+      ok &= oskhost::SessionCheck(out, "For Each", named.List(ForEach(host, stack)), "[nil c b a]");
     } else {
       host.Call(stack, "MoveFirst()");
-      ok &= Check(out, "walk (no For Each on this host version)", named.List(Walk(host, stack)), "[nil c b a]");
+      ok &= oskhost::SessionCheck(out, "walk (no For Each on this host version)", named.List(Walk(host, stack)), "[nil c b a]");
     }
-    ok &= Check(out, "Size", std::to_string(host.Get(stack, "Size").AsInteger()), "4");
+    ok &= oskhost::SessionCheck(out, "Size", std::to_string(host.Get(stack, "Size").AsInteger()), "4");
   }
   return ok ? 0 : 1;
 }
@@ -202,14 +192,14 @@ OSKHOST_SESSION(VariantStack, "oskqueuestack") {
       pushed = VariantName(host, value) + (pushed.empty() ? "" : ", ") + pushed;
     }
     out << "  add nil, -7, top, False, 0.25 through Add(item as Variant)\n";
-    ok &= Check(out, "Size", std::to_string(host.Get(stack, "Size").AsInteger()), "5");
+    ok &= oskhost::SessionCheck(out, "Size", std::to_string(host.Get(stack, "Size").AsInteger()), "5");
     std::string popped;
     while (host.Get(stack, "Size").AsInteger() > 0) {
       popped += (popped.empty() ? "" : ", ") + VariantName(host, host.Call(stack, "Top() as Variant").Object());
       host.Call(stack, "Pop()");
     }
-    ok &= Check(out, "Top then Pop until empty", popped, pushed);
-    ok &= Check(out, "Top of the empty stack", VariantName(host, host.Call(stack, "Top() as Variant").Object()), "nil");
+    ok &= oskhost::SessionCheck(out, "Top then Pop until empty", popped, pushed);
+    ok &= oskhost::SessionCheck(out, "Top of the empty stack", VariantName(host, host.Call(stack, "Top() as Variant").Object()), "nil");
   }
   return ok ? 0 : 1;
 }

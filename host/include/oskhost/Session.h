@@ -4,6 +4,7 @@
 #define OSKHOST_SESSION_H
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "oskhost/Host.h"
@@ -26,6 +27,19 @@ struct SessionRegistrar {
     Sessions().push_back({name, deliverable, run});
   }
 };
+
+// Prints what a step of a session saw and, when it differs, what it should
+// have seen; true when they agree.
+inline bool SessionCheck(std::ostream& out, const std::string& step, const std::string& seen,
+                         const std::string& expected) {
+  out << "  " << step << ": " << seen;
+  if (seen == expected) {
+    out << "\n";
+    return true;
+  }
+  out << "  (expected " << expected << ")\n";
+  return false;
+}
 
 }  // namespace oskhost
 
