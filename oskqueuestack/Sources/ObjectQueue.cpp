@@ -48,13 +48,6 @@ bool Append(ObjectQueueData* queue, REALobject item) {
   return true;
 }
 
-// The stored item with a new reference for the caller; nil for no node.
-REALobject Share(const ListNode* node) {
-  if (node == nullptr || node->item == nullptr) return nullptr;
-  OskLockObject(node->item);
-  return node->item;
-}
-
 // AddItems with the queue as its own source: appends the values from the
 // cursor to the back as they stand now, once each, and leaves the walk at
 // its end. Read through GetNext, the walk would reach each appended value in
@@ -103,11 +96,11 @@ static void ObjectQueuePush(REALobject instance, REALobject item) { Append(Queue
 
 // Front(): the oldest value with a new reference for the caller; nil when
 // the queue is empty. The queue is unchanged.
-static REALobject ObjectQueueFront(REALobject instance) { return Share(QueueOf(instance)->front); }
+static REALobject ObjectQueueFront(REALobject instance) { return queuestack::ShareItem(QueueOf(instance)->front); }
 
 // Back(): the newest value with a new reference for the caller; nil when
 // the queue is empty.
-static REALobject ObjectQueueBack(REALobject instance) { return Share(QueueOf(instance)->back); }
+static REALobject ObjectQueueBack(REALobject instance) { return queuestack::ShareItem(QueueOf(instance)->back); }
 
 // Pop(): removes the oldest value and releases it; does nothing on an empty
 // queue. A cursor on the removed node moves to the following one.
@@ -147,12 +140,12 @@ static REALobject ObjectQueueNext(REALobject instance) {
   ListNode* node = queue->cursor;
   if (node == nullptr) return nullptr;
   queue->cursor = node->next;
-  return Share(node);
+  return queuestack::ShareItem(node);
 }
 
 // PeekNext(): the value at the cursor with a new reference for the caller;
 // the cursor stays. Nil when the walk has ended.
-static REALobject ObjectQueuePeekNext(REALobject instance) { return Share(QueueOf(instance)->cursor); }
+static REALobject ObjectQueuePeekNext(REALobject instance) { return queuestack::ShareItem(QueueOf(instance)->cursor); }
 
 // AddItems(iter): appends what the source iterator yields from where it
 // stands to its end, in order, nil values included; the source is not
@@ -167,18 +160,7 @@ static void ObjectQueueAddItems(REALobject instance, REALobject iter) {
     AppendOwnRest(queue);
     return;
   }
-  auto hasNext = reinterpret_cast<queuestack::HasNextProc>(REALLoadObjectMethod(iter, queuestack::kHasNextDeclaration));
-  auto getNext = reinterpret_cast<queuestack::GetNextProc>(REALLoadObjectMethod(iter, queuestack::kGetNextDeclaration));
-  if (hasNext == nullptr || getNext == nullptr) return;
-  while (hasNext(iter) != 0) {
-    ListNode* node = new (std::nothrow) ListNode{nullptr, nullptr};
-    if (node == nullptr) return;
-    REALobject item = getNext(iter);
-    OskLockObject(item);
-    node->item = item;
-    LinkBack(queue, node);
-    OskUnlockObject(item);
-  }
+  queuestack::TakeFromSource(iter, [queue](ListNode* node) { LinkBack(queue, node); });
 }
 
 // Iterator(): rewinds the cursor and returns the queue itself, retained

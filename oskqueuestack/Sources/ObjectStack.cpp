@@ -31,13 +31,6 @@ void LinkTop(ObjectStackData* stack, ListNode* node) {
   ++stack->count;
 }
 
-// The stored item with a new reference for the caller; nil for no node.
-REALobject Share(const ListNode* node) {
-  if (node == nullptr || node->item == nullptr) return nullptr;
-  OskLockObject(node->item);
-  return node->item;
-}
-
 }  // namespace
 
 // Class constructor: an empty stack without a cursor.
@@ -73,7 +66,7 @@ static void ObjectStackPush(REALobject instance, REALobject item) {
 
 // Top(): the newest value with a new reference for the caller; nil when the
 // stack is empty. The stack is unchanged.
-static REALobject ObjectStackTop(REALobject instance) { return Share(StackOf(instance)->top); }
+static REALobject ObjectStackTop(REALobject instance) { return queuestack::ShareItem(StackOf(instance)->top); }
 
 // Pop(): removes the newest value and releases it; does nothing on an empty
 // stack. A cursor on the removed node moves to the next older one.
@@ -112,12 +105,12 @@ static REALobject ObjectStackNext(REALobject instance) {
   ListNode* node = stack->cursor;
   if (node == nullptr) return nullptr;
   stack->cursor = node->next;
-  return Share(node);
+  return queuestack::ShareItem(node);
 }
 
 // PeekNext(): the value at the cursor with a new reference for the caller;
 // the cursor stays. Nil when the walk has ended.
-static REALobject ObjectStackPeekNext(REALobject instance) { return Share(StackOf(instance)->cursor); }
+static REALobject ObjectStackPeekNext(REALobject instance) { return queuestack::ShareItem(StackOf(instance)->cursor); }
 
 // AddItems(iter): pushes what the source iterator yields from where it
 // stands to its end, nil values included, so the last value read ends on
@@ -129,18 +122,7 @@ static REALobject ObjectStackPeekNext(REALobject instance) { return Share(StackO
 // stops without consuming a value.
 static void ObjectStackAddItems(REALobject instance, REALobject iter) {
   if (iter == nullptr) return;
-  auto hasNext = reinterpret_cast<queuestack::HasNextProc>(REALLoadObjectMethod(iter, queuestack::kHasNextDeclaration));
-  auto getNext = reinterpret_cast<queuestack::GetNextProc>(REALLoadObjectMethod(iter, queuestack::kGetNextDeclaration));
-  if (hasNext == nullptr || getNext == nullptr) return;
-  while (hasNext(iter) != 0) {
-    ListNode* node = new (std::nothrow) ListNode{nullptr, nullptr};
-    if (node == nullptr) return;
-    REALobject item = getNext(iter);
-    OskLockObject(item);
-    node->item = item;
-    LinkTop(StackOf(instance), node);
-    OskUnlockObject(item);
-  }
+  queuestack::TakeFromSource(iter, [instance](ListNode* node) { LinkTop(StackOf(instance), node); });
 }
 
 // Iterator(): rewinds the cursor to the top and returns the stack itself,

@@ -4,6 +4,8 @@
 #ifndef OSK_QUEUE_STACK_H
 #define OSK_QUEUE_STACK_H
 
+#include <new>
+
 #include "PluginMain.h"
 
 static_assert(sizeof(void*) == 8, "the queue and stack plug-in is built for 64-bit targets only");
@@ -44,6 +46,34 @@ inline constexpr char kHasNextDeclaration[] = "HasNext() as Boolean";
 inline constexpr char kGetNextDeclaration[] = "GetNext() as Object";
 typedef RBBoolean (*HasNextProc)(REALobject iterator);
 typedef REALobject (*GetNextProc)(REALobject iterator);
+
+// The stored item with a new reference for the caller; nil for no node.
+inline REALobject ShareItem(const ListNode* node) {
+  if (node == nullptr || node->item == nullptr) return nullptr;
+  OskLockObject(node->item);
+  return node->item;
+}
+
+// AddItems' walk over a caller's IIterator: while HasNext is true, takes the
+// next value, retains it in a new node, hands the node to `link` and releases
+// the reference GetNext handed over. A source without both methods adds
+// nothing. The node is allocated before the value is taken, so when memory
+// runs out the walk stops without consuming a value.
+template <typename Link>
+void TakeFromSource(REALobject iter, Link link) {
+  auto hasNext = reinterpret_cast<HasNextProc>(REALLoadObjectMethod(iter, kHasNextDeclaration));
+  auto getNext = reinterpret_cast<GetNextProc>(REALLoadObjectMethod(iter, kGetNextDeclaration));
+  if (hasNext == nullptr || getNext == nullptr) return;
+  while (hasNext(iter) != 0) {
+    ListNode* node = new (std::nothrow) ListNode{nullptr, nullptr};
+    if (node == nullptr) return;
+    REALobject item = getNext(iter);
+    OskLockObject(item);
+    node->item = item;
+    link(node);
+    OskUnlockObject(item);
+  }
+}
 
 }  // namespace queuestack
 

@@ -195,12 +195,7 @@ REALobject Iterable(REALobject instance) {
 RBBoolean MoveNext(REALobject instance) { return HasToken(DataOf(instance)); }
 
 // Value(): the next token as a new Variant owned by the caller (empty at the end).
-REALobject GetValue(REALobject instance) {
-  REALstring token = NextToken(instance);
-  REALobject variant = REALNewVariantString(token);
-  REALUnlockString(token);
-  return variant;
-}
+REALobject GetValue(REALobject instance) { return osktokenizer::TokenVariant(NextToken(instance)); }
 
 // Gives back the source, the delimiter list and the caller's iterator;
 // copes with an instance no Constructor filled.

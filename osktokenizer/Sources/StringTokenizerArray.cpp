@@ -155,12 +155,7 @@ REALobject Iterable(REALobject instance) {
 RBBoolean MoveNext(REALobject instance) { return Iterator_HasNext(instance); }
 
 // Value(): the next token as a new Variant owned by the caller (empty at the end).
-REALobject GetValue(REALobject instance) {
-  REALstring token = Iterator_Next(instance);
-  REALobject variant = REALNewVariantString(token);
-  REALUnlockString(token);
-  return variant;
-}
+REALobject GetValue(REALobject instance) { return osktokenizer::TokenVariant(Iterator_Next(instance)); }
 
 // Gives back both strings and the span table; copes with an instance no
 // Constructor filled.

@@ -37,6 +37,14 @@ constexpr REALslot kRowsWithIteration = 10;
 constexpr const char* kInterfaces = "IStringIterator";
 constexpr const char* kInterfacesWithIteration = "IStringIterator,Iterable,Iterator";
 
+// What Value() hands the host's loop: a new Variant holding the token (the
+// empty string for nil), owned by the caller. The token's reference is given up.
+inline REALobject TokenVariant(REALstring token) {
+  REALobject variant = REALNewVariantString(token);
+  REALUnlockString(token);
+  return variant;
+}
+
 }  // namespace osktokenizer
 
 #endif  // OSK_TOKENIZER_HOST_H

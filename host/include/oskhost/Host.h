@@ -256,9 +256,6 @@ class HostClass {
   ClassInfo& info_;
 };
 
-// Problems the host saw: registration errors, notes, and ledger faults.
-struct LedgerEntry;
-
 class Host {
  public:
   explicit Host(HostProfile profile = HostProfile());
