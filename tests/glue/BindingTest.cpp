@@ -71,7 +71,7 @@ TEST_F(BindingTest, HostVersionComesFromItsEntryOrIsZero) {
   Host& h = StartProbe(HostProfile::NoVersion());
   EXPECT_EQ(h.Call(probe_, "RBVersion() as Double").AsDouble(), 0.0);
   EXPECT_EQ(h.Call(probe_, "RBVersion() as Double").AsDouble(), 0.0);
-  // Asked by PluginEntry? No: the probe does not read it at start-up.
+  // A missing entry is asked for on every call (the probe reads no version at start-up).
   EXPECT_EQ(h.ResolverAsks("REALGetRBVersion"), 2u);
 }
 
