@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "CaseFolding.h"
 #include "HostImpl.h"
 
 namespace oskhost {
@@ -304,13 +305,15 @@ REALstring BuildStringWithEncoding(const char* bytes, int length, unsigned int e
   });
 }
 
-// Byte compare (mode 0) or compare ignoring ASCII letter case (any other mode).
+// Byte compare (mode 0) or compare ignoring letter case (any other mode):
+// ASCII letters only, or all of Unicode on a case-folding host.
 RBInteger StrCompImpl(Host::Impl* impl, REALstring a, REALstring b, RBInteger mode) {
   return Guard<RBInteger>(impl, 0, [&]() -> RBInteger {
     HostString* sa = impl->StringOf(a);
     HostString* sb = impl->StringOf(b);
     const std::string& ta = sa ? sa->bytes : std::string();
     const std::string& tb = sb ? sb->bytes : std::string();
+    if (mode != 0 && impl->host.profile().foldCase) return CompareIgnoringCase(ta, tb);
     const std::size_t n = std::min(ta.size(), tb.size());
     for (std::size_t i = 0; i < n; ++i) {
       unsigned char ca = static_cast<unsigned char>(ta[i]);
@@ -341,7 +344,8 @@ RBInteger LenBImpl(Host::Impl* impl, REALstring s) {
 }
 
 // 1-based character position of `find` in `source` at or after `start`; 0
-// when absent. An empty `find` is found at `start`.
+// when absent. An empty `find` is found at `start`. A case-folding host
+// matches character by character ignoring case.
 RBInteger InStrImpl(Host::Impl* impl, RBInteger start, REALstring source, REALstring find) {
   return Guard<RBInteger>(impl, 0, [&]() -> RBInteger {
     HostString* hs = impl->StringOf(source);
@@ -354,7 +358,8 @@ RBInteger InStrImpl(Host::Impl* impl, RBInteger start, REALstring source, REALst
     if (static_cast<std::size_t>(start) > chars + 1) return 0;
     if (f.bytes.empty()) return start;
     const std::size_t from = ByteOffsetOfChar(s, static_cast<std::size_t>(start - 1));
-    const std::size_t at = s.bytes.find(f.bytes, from);
+    const std::size_t at = impl->host.profile().foldCase ? FindIgnoringCase(s.bytes, from, f.bytes)
+                                                         : s.bytes.find(f.bytes, from);
     if (at == std::string::npos) return 0;
     return static_cast<RBInteger>(CharIndexOfByte(s, at) + 1);
   });

@@ -67,6 +67,63 @@ TEST_F(StringServicesTest, StrCompModes) {
   EXPECT_EQ(host().Calls("StringStrCompare"), 0u);
 }
 
+// A case-folding host: InStr matches character by character, each pair equal
+// once case-folded; StrComp mode 1 orders the case-folded texts. Without the
+// profile InStr compares bytes and StrComp folds ASCII letters only.
+TEST_F(StringServicesTest, CaseFoldingProfileIgnoresCaseInInStrAndStrComp) {
+  struct FindCase {
+    const char* source;
+    RBInteger start;
+    const char* find;
+    RBInteger plain;
+    RBInteger folded;
+  };
+  const FindCase finds[] = {
+      {"aXbxc", 1, "x", 4, 2},
+      {"aXbxc", 3, "X", 0, 4},
+      {"\xC3\x89t\xC3\xA9", 1, "\xC3\xA9", 3, 1},           // E with acute accent, capital and small
+      {"\xCE\xA3\xCE\xA3", 2, "\xCF\x82", 0, 2},           // final sigma folds like capital sigma
+      {"a\xE1\xBA\x9E" "b", 1, "\xC3\x9F", 0, 2},           // capital sharp s folds like sharp s
+      {"aSSb", 1, "\xC3\x9F", 0, 0},                         // but two letters never match one
+      {"x\xFFX\xFF", 2, "\xFFx", 0, 2},                      // bytes that are not text match themselves
+      {"abc", 2, "", 2, 2},
+  };
+  struct CompareCase {
+    const char* a;
+    const char* b;
+    RBInteger plain;
+    RBInteger folded;
+  };
+  const CompareCase compares[] = {
+      {"Apple", "apple", 0, 0},
+      {"\xC3\x89" "cole", "\xC3\xA9" "COLE", -1, 0},
+      {"STRASSE", "stra\xC3\x9F" "e", -1, 0},
+      {"b", "A", 1, 1},
+      {"ab", "A", 1, 1},
+  };
+  for (bool fold : {false, true}) {
+    HostProfile profile = HostProfile::Version(kIteration);
+    profile.foldCase = fold;
+    Start(profile, {});
+    SCOPED_TRACE(fold ? "case-folding host" : "plain host");
+    auto inStr = Global<InStrFn>("InStr(start as Integer,source as String,find as String) as Integer");
+    auto strComp = Global<StrCompFn>("StrComp(a as String,b as String,compareMode as Integer) as Integer");
+    for (const FindCase& c : finds) {
+      StringRef source = host().NewString(c.source);
+      StringRef find = host().NewString(c.find);
+      EXPECT_EQ(inStr(c.start, source, find), fold ? c.folded : c.plain) << c.source << " / " << c.find;
+    }
+    for (const CompareCase& c : compares) {
+      StringRef a = host().NewString(c.a);
+      StringRef b = host().NewString(c.b);
+      EXPECT_EQ(strComp(a, b, 1), fold ? c.folded : c.plain) << c.a << " / " << c.b;
+      EXPECT_EQ(strComp(b, a, 1), -(fold ? c.folded : c.plain)) << c.b << " / " << c.a;
+      // Mode 0 compares bytes on every host.
+      EXPECT_EQ(strComp(a, b, 0), std::string(c.a) < std::string(c.b) ? -1 : (std::string(c.a) == c.b ? 0 : 1));
+    }
+  }
+}
+
 TEST_F(StringServicesTest, VariantsConvertAndReadAsIntegers) {
   auto getInt = Entry<GetIntFn>("REALGetPropValueInteger");
   auto toString = Entry<ToStringFn>("variantToString");

@@ -221,6 +221,21 @@ TEST_P(AVLTreeTest, StringOrderIgnoresAsciiCase) {
   EXPECT_EQ(host().Call(tree, kItem, host().NewVariantString("apple")).Object(), first.get());
 }
 
+// Which keys are the same is the host's StrComp to decide: "\xC3\x89" (E
+// with acute accent) and "\xC3\xA9" (its small letter) are one key only on a
+// host that folds all of Unicode.
+TEST_P(AVLTreeTest, StringOrderFoldsCaseAsTheHostDecides) {
+  ObjectRef tree = StringTree();
+  ObjectRef first = oskhost::fixtures::PlainObject(host());
+  ObjectRef second = oskhost::fixtures::PlainObject(host());
+  AddText(tree, "\xC3\x89" "cole", first);
+  AddText(tree, "\xC3\xA9" "COLE", second);
+  const bool folds = host().profile().foldCase;
+  EXPECT_EQ(Count(tree), folds ? 1 : 2);
+  EXPECT_EQ(host().Call(tree, kItem, host().NewVariantString("\xC3\xA9" "cole")).Object(),
+            folds ? first.get() : second.get());
+}
+
 TEST_P(AVLTreeTest, ComparerIsHeldForTheTreesLifeAndSurvivesClear) {
   ObjectRef comparer = oskhost::fixtures::VariantComparer(host(), [this](REALobject a, REALobject b) -> RBInteger {
     const long x = std::atol(host().VariantText(a).c_str());

@@ -1,6 +1,7 @@
 // The token boundary rules, held by all three tokenizers alike and through
 // every road they offer: GetNext, NextToken, TokenAt and the for-each loop.
 // Positions are characters, so multi-byte UTF-8 text must split the same.
+#include <optional>
 #include <random>
 
 #include "TokenizerSupport.h"
@@ -16,6 +17,8 @@ struct SplitCase {
   std::string source;
   std::string delim;
   std::vector<std::string> tokens;
+  // The tokens on a host whose InStr ignores case, where they differ.
+  std::optional<std::vector<std::string>> foldedTokens = std::nullopt;
 };
 
 void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.label; }
@@ -26,25 +29,27 @@ TEST_P(Boundaries, EveryTokenizerGivesTheSameTokensOnEveryRoad) {
   const SplitCase& c = GetParam();
   Host& h = Start(kIteration, {"oskinterfaces", "osktokenizer"});
   ASSERT_EQ(ReferenceSplit(c.source, {c.delim}), c.tokens) << "the reference splitter disagrees with the table";
+  // Where a delimiter matches is the host's to decide.
+  const std::vector<std::string>& expected = h.profile().foldCase && c.foldedTokens ? *c.foldedTokens : c.tokens;
   for (Kind kind : kAllKinds) {
     SCOPED_TRACE(KindName(kind));
     ObjectRef tokenizer = NewTokenizer(h, kind, c.source, c.delim);
-    EXPECT_THAT(Drain(h, tokenizer), ElementsAreArray(c.tokens));
+    EXPECT_THAT(Drain(h, tokenizer), ElementsAreArray(expected));
     EXPECT_EQ(h.Call(tokenizer, kGetNext).Text(), "");
     EXPECT_EQ(h.Call(tokenizer, kPeekNext).Text(), "");
-    EXPECT_THAT(ForEachTexts(h, tokenizer), ElementsAreArray(c.tokens));
+    EXPECT_THAT(ForEachTexts(h, tokenizer), ElementsAreArray(expected));
     if (kind == Kind::Array) {
-      EXPECT_EQ(h.Get(tokenizer, "TokenCount").AsInteger(), static_cast<int64_t>(c.tokens.size()));
-      for (std::size_t n = 1; n <= c.tokens.size(); ++n) {
-        EXPECT_EQ(h.Call(tokenizer, kTokenAt, static_cast<RBInteger>(n)).Text(), c.tokens[n - 1]);
+      EXPECT_EQ(h.Get(tokenizer, "TokenCount").AsInteger(), static_cast<int64_t>(expected.size()));
+      for (std::size_t n = 1; n <= expected.size(); ++n) {
+        EXPECT_EQ(h.Call(tokenizer, kTokenAt, static_cast<RBInteger>(n)).Text(), expected[n - 1]);
       }
     } else {
       h.Call(tokenizer, kMoveFirst);
       std::vector<std::string> tokens;
-      while (h.Get(tokenizer, "HasMoreTokens").AsBool() && tokens.size() <= c.tokens.size()) {
+      while (h.Get(tokenizer, "HasMoreTokens").AsBool() && tokens.size() <= expected.size()) {
         tokens.push_back(h.Call(tokenizer, kNextToken).Text());
       }
-      EXPECT_THAT(tokens, ElementsAreArray(c.tokens));
+      EXPECT_THAT(tokens, ElementsAreArray(expected));
       EXPECT_EQ(h.Call(tokenizer, kNextToken).Text(), "");
     }
   }
@@ -67,7 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"DelimiterLongerThanSource", "xyz", "xyzw", {"xyz"}},
         SplitCase{"DelimiterIsTheSource", "xyz", "xyz", {"", ""}},
         SplitCase{"NoOccurrence", "abc", ";", {"abc"}},
-        SplitCase{"CaseMatters", "aXbxc", "x", {"aXb", "c"}},
+        SplitCase{"CaseAsTheHostDecides", "aXbxc", "x", {"aXb", "c"}, {{"a", "b", "c"}}},
+        // "\xC3\x89" is "E" with acute accent, "\xC3\xA9" its small letter.
+        SplitCase{"UnicodeCaseAsTheHostDecides", "\xC3\x89t\xC3\xA9\xC3\x89", "\xC3\xA9",
+                  {"\xC3\x89t", "\xC3\x89"}, {{"", "t", "", ""}}},
+        // Capital sharp s and sharp s fold alike; neither matches "SS", which
+        // is two characters.
+        SplitCase{"SharpSAsTheHostDecides", "a\xE1\xBA\x9E" "bSSc\xC3\x9F" "d", "\xC3\x9F",
+                  {"a\xE1\xBA\x9E" "bSSc", "d"}, {{"a", "bSSc", "d"}}},
         SplitCase{"MultiByteText", "\xC3\xA9t\xC3\xA9,\xE2\x82\xAC,\xF0\x9F\x98\x80x",
                   ",", {"\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80x"}},
         SplitCase{"MultiByteDelimiter", "a\xE2\x82\xAC\xE2\x82\xAC" "b\xE2\x82\xAC", "\xE2\x82\xAC",

@@ -44,6 +44,11 @@ struct HostProfile {
   std::set<std::string> missingKeys;
   // Offer the 32-bit key "REALGetPropValueInt" in place of "REALGetPropValueInteger".
   bool thirtyTwoBitKeys = false;
+  // The host's text rules. Off: InStr matches bytes exactly and StrComp mode 1
+  // folds ASCII letters only. On: both ignore case by Unicode case folding.
+  // The default is on when the environment sets OSK_HOST_FOLD_CASE (not "0").
+  bool foldCase = FoldCaseByDefault();
+  static bool FoldCaseByDefault();
 
   static HostProfile Version(double v) {
     HostProfile profile;
