@@ -22,10 +22,6 @@ const VersionChoice kVersions[] = {{false, 0},      {true, 0.0},     {true, 5.0}
                                    {true, 2019.02}, {true, 2010.04}, {true, 100.0},   {true, 2019.02}};
 constexpr std::size_t kVersionCount = sizeof kVersions / sizeof kVersions[0];
 
-// Dead objects keep their memory in the stand-in host, so a long run starts
-// a new host now and then.
-constexpr int kInputsPerHost = 200;
-
 // Nested operations: how deep, and how many per input.
 constexpr int kDeepest = 3;
 constexpr int kMostCallbacks = 200;
@@ -41,8 +37,9 @@ const char kNothingClass[] = "FuzzNothing";
 const char kHalfIteratorClass[] = "FuzzHalfIterator";
 const char kWrongIteratorClass[] = "FuzzWrongIterator";
 
+// Never destroyed: a host's plug-in copies must stay loaded for as long as
+// libFuzzer reads their coverage counters, that is for the whole run.
 Harness* gHarness = nullptr;
-int gInputsOnHost = 0;
 
 }  // namespace
 
@@ -78,24 +75,25 @@ Harness& Harness::Begin(const uint8_t* data, std::size_t size, std::initializer_
   const VersionChoice choice = kVersions[h.input_->Byte() % kVersionCount];
   std::string key = choice.present ? std::to_string(choice.value) : "none";
   for (const char* plugin : plugins) key += std::string(",") + plugin;
-  if (h.host_ == nullptr || key != h.hostKey_ || ++gInputsOnHost > kInputsPerHost) {
-    h.host_.reset();
-    h.objects_.clear();
-    h.host_ = std::make_unique<Host>(choice.present ? oskhost::HostProfile::Version(choice.value)
-                                                    : oskhost::HostProfile::NoVersion());
-    h.hostKey_ = key;
-    h.version_ = choice.present ? choice.value : 0.0;
-    gInputsOnHost = 0;
+  if (h.host_ != nullptr) h.host_->Suspend();
+  std::unique_ptr<Host>& host = h.hosts_[key];
+  if (host == nullptr) {
+    host = std::make_unique<Host>(choice.present ? oskhost::HostProfile::Version(choice.value)
+                                                 : oskhost::HostProfile::NoVersion());
     std::vector<const char*> names = {"oskinterfaces"};
     names.insert(names.end(), plugins.begin(), plugins.end());
     for (const char* name : names) {
-      if (!h.host_->Load(Host::PluginFolder() + "/" + name + ".so")) {
+      if (!host->Load(Host::PluginFolder() + "/" + name + ".so")) {
         std::fprintf(stderr, "cannot load %s from %s\n", name, Host::PluginFolder().c_str());
         std::abort();
       }
     }
+    h.host_ = host.get();
     h.DefineClasses();
   }
+  h.host_ = host.get();
+  h.host_->Resume();
+  h.version_ = choice.present ? choice.value : 0.0;
   h.reenter = nullptr;
   h.depth = 0;
   h.quiet = false;
@@ -147,6 +145,11 @@ void Harness::MaybeReenter(const HostileObject& who) {
     Fail(std::string("a nested operation failed in the host: ") + e.what());
   }
   depth = saved;
+}
+
+const std::vector<REALobject>* Harness::Given(REALobject sink) const {
+  auto it = objects_.find(sink);
+  return it != objects_.end() ? &it->second->kept : nullptr;
 }
 
 bool Harness::RankOf(REALobject key, int64_t* rank) const {

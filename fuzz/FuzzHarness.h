@@ -82,6 +82,9 @@ class Harness {
   ObjectRef NewLacking();                   // no methods, or some of an iterator's only
   StringRef NewString(std::string* bytes = nullptr, bool* utf8 = nullptr);
 
+  // What a sink made by NewSink was given so far (null for other objects).
+  const std::vector<REALobject>* Given(REALobject sink) const;
+
   // The rank of an integer key made by NewKey (comparers order by it).
   bool RankOf(REALobject key, int64_t* rank) const;
 
@@ -96,8 +99,10 @@ class Harness {
  private:
   HostileObject& StateOf(REALobject self);
   void DefineClasses();
-  std::unique_ptr<Host> host_;
-  std::string hostKey_;
+  // One host per version (and plug-in list), kept for the whole run; the
+  // current input's host is the active one.
+  std::map<std::string, std::unique_ptr<Host>> hosts_;
+  Host* host_ = nullptr;
   double version_ = 0;
   std::unique_ptr<Input> input_;
   std::map<const void*, std::unique_ptr<HostileObject>> objects_;
