@@ -69,11 +69,18 @@ bool Harness::IsUtf8(const std::string& bytes) {
 }
 
 Harness& Harness::Begin(const uint8_t* data, std::size_t size, std::initializer_list<const char*> plugins) {
-  if (gHarness == nullptr) gHarness = new Harness();
+  if (gHarness == nullptr) {
+    gHarness = new Harness();
+    std::atexit(Report);
+  }
   Harness& h = *gHarness;
   h.input_ = std::make_unique<Input>(data, size);
   const VersionChoice choice = kVersions[h.input_->Byte() % kVersionCount];
-  std::string key = choice.present ? std::to_string(choice.value) : "none";
+  char version[32] = "none";
+  if (choice.present) std::snprintf(version, sizeof version, "%g", choice.value);
+  ++h.inputs_;
+  ++h.inputsByVersion_[version];
+  std::string key = version;
   for (const char* plugin : plugins) key += std::string(",") + plugin;
   if (h.host_ != nullptr) h.host_->Suspend();
   std::unique_ptr<Host>& host = h.hosts_[key];
@@ -113,6 +120,24 @@ void Harness::End() {
   }
   if (!objects_.empty()) Fail(std::to_string(objects_.size()) + " host-side object(s) still alive");
   ranks_.clear();
+}
+
+void Harness::Step(const char* what, int op, std::size_t at) {
+  static const bool tracing = std::getenv("OSK_FUZZ_TRACE") != nullptr;
+  ++(depth > 0 ? nestedOperations_ : operations_);
+  if (tracing) std::fprintf(stderr, "%*s%s op %d on #%zu\n", depth * 2, "", what, op, at);
+}
+
+void Harness::Report() {
+  if (gHarness == nullptr) return;
+  const Harness& h = *gHarness;
+  std::string versions;
+  for (const auto& [version, inputs] : h.inputsByVersion_) {
+    versions += " " + version + ":" + std::to_string(inputs);
+  }
+  std::fprintf(stderr, "[oskfuzz] %llu input(s), %llu operation(s), %llu more run by hostile host code; inputs by host version:%s\n",
+               static_cast<unsigned long long>(h.inputs_), static_cast<unsigned long long>(h.operations_),
+               static_cast<unsigned long long>(h.nestedOperations_), versions.c_str());
 }
 
 void Harness::Fail(const std::string& what) {

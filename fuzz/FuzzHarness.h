@@ -85,8 +85,16 @@ class Harness {
   // What a sink made by NewSink was given so far (null for other objects).
   const std::vector<REALobject>* Given(REALobject sink) const;
 
+  // Whether a host program could still hold the object: nil, or alive with
+  // a reference (not one whose destructor is running).
+  bool Reachable(REALobject object) const { return object == nullptr || host_->RefCount(object) > 0; }
+
   // The rank of an integer key made by NewKey (comparers order by it).
   bool RankOf(REALobject key, int64_t* rank) const;
+
+  // Counts an operation of the target (nested when depth > 0); with
+  // OSK_FUZZ_TRACE set, also prints it (to read a failing input).
+  void Step(const char* what, int op, std::size_t at);
 
   [[noreturn]] void Fail(const std::string& what);
   void Check(bool ok, const std::string& what) {
@@ -108,6 +116,10 @@ class Harness {
   std::map<const void*, std::unique_ptr<HostileObject>> objects_;
   std::map<const void*, int64_t> ranks_;
   int callbacks_ = 0;  // nested operations run for this input
+  // Totals of the run, printed when the process ends.
+  uint64_t inputs_ = 0, operations_ = 0, nestedOperations_ = 0;
+  std::map<std::string, uint64_t> inputsByVersion_;
+  static void Report();
 };
 
 // The number of operations one input may run at the top level.

@@ -108,6 +108,7 @@ class QueueStackFuzz {
     Box* box = &boxes_[at];
     REALobject self = box->self.get();
     Host& host = h_.host();
+    h_.Step("container", op, at);
     const int nestedBefore = nested_;
     if (depth > 0) {
       ++nested_;

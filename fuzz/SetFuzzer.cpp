@@ -85,9 +85,14 @@ class SetFuzz {
       *hold = h_.NewValue();
       return hold->get();
     }
+    // A model may still list an object whose destructor is running; a host
+    // program cannot reach that object any more.
     if (kind <= 2) {
       const Set& set = sets_[in.Byte() % sets_.size()];
-      if (!set.members.empty()) return set.members[in.Byte() % set.members.size()];
+      if (!set.members.empty()) {
+        REALobject member = set.members[in.Byte() % set.members.size()];
+        if (h_.Reachable(member)) return member;
+      }
     }
     if (kind <= 5 && !pool_.empty()) return pool_[in.Byte() % pool_.size()].get();
     // New values are held for the whole input, so that the model's handles stay valid.
@@ -102,6 +107,7 @@ class SetFuzz {
     const std::size_t at = in.Byte() % sets_.size();
     const uint8_t op = in.Byte() % 18;
     REALobject self = sets_[at].self.get();
+    h_.Step("set", op, at);
     const int nestedBefore = nested_;
     if (depth > 0) {
       ++nested_;

@@ -85,7 +85,12 @@ class TreeFuzz {
       ObjectRef lacking = h_.NewLacking();
       host.Call(self, "Constructor(comparer as IVariantComparer)", lacking);
     }
-    if (depth > 0) return;
+    if (depth > 0) {
+      // Whether nested code may change the order depends on where it runs.
+      tree.ordered = false;
+      tree.exact = false;
+      return;
+    }
     // A new order over old entries is the caller's business: the model
     // only follows an empty tree.
     tree.ordered = ordered;
@@ -118,6 +123,7 @@ class TreeFuzz {
     const std::size_t at = in.Byte() % trees_.size();
     const uint8_t op = in.Byte() % 16;
     REALobject self = trees_[at].self.get();
+    h_.Step("tree", op, at);
     const int nestedBefore = nested_;
     if (depth > 0) {
       ++nested_;
@@ -158,8 +164,11 @@ class TreeFuzz {
         Tree& tree = trees_[at];
         ObjectRef key;
         int64_t rank = INT64_MIN;
-        if (op == 5 && !tree.entries.empty() && tree.exact) {
-          const Entry& e = tree.entries[in.Byte() % tree.entries.size()];
+        const Entry* stored = op == 5 && !tree.entries.empty() && tree.exact
+                                  ? &tree.entries[in.Byte() % tree.entries.size()]
+                                  : nullptr;
+        if (stored != nullptr && h_.Reachable(stored->key)) {
+          const Entry& e = *stored;
           key = ObjectRef::Retain(e.key);
           rank = e.rank;
         } else {
