@@ -359,7 +359,8 @@ ObjectRef Harness::NewKey(int64_t* rank) {
       return host_->NewVariantObject(value.get());
     }
     case 5: {
-      const int64_t value = input_->Count();
+      // Limits of the host Integer, which is what an integer-order tree reads.
+      const int64_t value = static_cast<RBInteger>(input_->Count());
       ObjectRef key = host_->NewVariant(value);
       ranks_[key.get()] = value;
       if (rank != nullptr) *rank = value;

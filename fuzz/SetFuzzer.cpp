@@ -125,9 +125,9 @@ class SetFuzz {
         break;
       }
       case 3: {
-        const int64_t index = in.Count();
-        host.Call(self, "Remove(Index as Integer)", static_cast<RBInteger>(index));
-        if (whole()) sets_[at].RemoveAt(static_cast<RBInteger>(index));
+        const RBInteger index = static_cast<RBInteger>(in.Count());
+        host.Call(self, "Remove(Index as Integer)", index);
+        if (whole()) sets_[at].RemoveAt(index);
         break;
       }
       case 4: {
@@ -186,11 +186,11 @@ class SetFuzz {
         break;
       }
       case 11: {
-        const int64_t index = in.Count();
-        Value item = host.Call(self, "GetAt(n as Integer) as Object", static_cast<RBInteger>(index));
+        const RBInteger index = static_cast<RBInteger>(in.Count());
+        Value item = host.Call(self, "GetAt(n as Integer) as Object", index);
         if (whole()) h_.Check(item.Object() == sets_[at].At(index), "GetAt differs from the model");
         if (h_.HasRow("ObjectSet", "Operator_Subscript(index as Integer) as Object")) {
-          Value again = host.Call(self, "Operator_Subscript(index as Integer) as Object", static_cast<RBInteger>(index));
+          Value again = host.Call(self, "Operator_Subscript(index as Integer) as Object", index);
           h_.Check(again.Object() == item.Object() || !whole(), "Operator_Subscript differs from GetAt");
         }
         break;

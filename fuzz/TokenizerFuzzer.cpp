@@ -198,24 +198,24 @@ class TokenizerFuzz {
       }
       case 6: {
         if (boxes_[at].kind == kArray) break;
-        const int64_t count = in.Count();
-        host.Call(self, "SkipTokens(count as Integer)", static_cast<RBInteger>(count));
+        const RBInteger count = static_cast<RBInteger>(in.Count());
+        host.Call(self, "SkipTokens(count as Integer)", count);
         Tokenizer& t = boxes_[at];
         if (whole() && count > 0) t.next += std::min<std::size_t>(static_cast<std::size_t>(count), t.tokens.size() - t.next);
         break;
       }
       case 7: {
         if (boxes_[at].kind != kArray) break;
-        const int64_t n = in.Count();
-        Value token = host.Call(self, "TokenAt(n as Integer) as String", static_cast<RBInteger>(n));
+        const RBInteger n = static_cast<RBInteger>(in.Count());
+        Value token = host.Call(self, "TokenAt(n as Integer) as String", n);
         const Tokenizer& t = boxes_[at];
         if (whole()) {
-          const bool inside = n >= 1 && n <= static_cast<int64_t>(t.tokens.size());
+          const bool inside = n >= 1 && static_cast<std::size_t>(n) <= t.tokens.size();
           h_.Check(token.Text() == (inside ? t.tokens[static_cast<std::size_t>(n - 1)] : std::string()),
                    "TokenAt differs from the model");
         }
         if (Has(t, "Operator_Subscript(index as Integer) as String")) {
-          Value again = host.Call(self, "Operator_Subscript(index as Integer) as String", static_cast<RBInteger>(n));
+          Value again = host.Call(self, "Operator_Subscript(index as Integer) as String", n);
           h_.Check(again.Text() == token.Text() || !whole(), "Operator_Subscript differs from TokenAt");
         }
         break;

@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -640,6 +642,10 @@ std::string PluginPath(const char* deliverable) {
   return std::string(OSK_ALLOCATION_PLUGIN_DIR) + "/" + deliverable + ".so";
 }
 
+// Whether the deliverable is built for this target (the queue and stack
+// plug-in exists on 64-bit targets only).
+bool Built(const char* plugin) { return access(PluginPath(plugin).c_str(), R_OK) == 0; }
+
 std::unique_ptr<Host> NewHost(const char* plugin) {
   auto host = std::make_unique<Host>(HostProfile::Version(100.0));
   host->OfferEntry(kOskAllocationGateKey, reinterpret_cast<void*>(&Gate));
@@ -669,6 +675,7 @@ class AllocationSweep : public ::testing::TestWithParam<Scenario> {
 TEST_P(AllocationSweep, EveryAllocationFails) {
   const Scenario& s = GetParam();
   if (s.pending != nullptr) GTEST_SKIP() << s.pending;
+  if (!Built(s.plugin)) GTEST_SKIP() << s.plugin << " is not built for this target";
   std::unique_ptr<Host> host = NewHost(s.plugin);
   if (host->classes().empty()) GTEST_SKIP() << s.plugin << " registers nothing on this target";
 
@@ -742,6 +749,7 @@ TEST(AllocationSweepLoad, RegistrationNeedsNoMemory) {
   for (const char* plugin : {"oskinterfaces", "oskavltree", "oskobjectset", "oskbitvector", "oskqueuestack",
                              "osktokenizer"}) {
     SCOPED_TRACE(plugin);
+    if (!Built(plugin)) continue;
     gSwitch = Switch();
     std::string normal;
     {
