@@ -112,10 +112,13 @@ Harness& Harness::Begin(const uint8_t* data, std::size_t size, std::initializer_
 void Harness::End() {
   quiet = true;
   reenter = nullptr;
-  const std::vector<std::string> problems = host_->LedgerProblems();
-  if (!problems.empty()) {
-    std::string all;
-    for (const std::string& p : problems) all += "  " + p + "\n";
+  // Objects that lack the methods a declaration needs are part of the
+  // input, so failed look-ups are expected; leaks and misuse are not.
+  std::string all;
+  for (const std::string& p : host_->LedgerProblems()) {
+    if (p.find("failed look-up") == std::string::npos) all += "  " + p + "\n";
+  }
+  if (!all.empty()) {
     Fail("the ledger is not clean:\n" + all);
   }
   if (!objects_.empty()) Fail(std::to_string(objects_.size()) + " host-side object(s) still alive");
