@@ -137,10 +137,19 @@ Host::~Host() {
     unlink(plugin.copyPath.c_str());
   }
   if (!impl_->tempDir.empty()) rmdir(impl_->tempDir.c_str());
-  gCurrent = nullptr;
+  if (gCurrent == this) gCurrent = nullptr;
 }
 
 Host* Host::Current() { return gCurrent; }
+
+void Host::Suspend() {
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+void Host::Resume() {
+  if (gCurrent != nullptr && gCurrent != this) throw HostError("another Host is still active");
+  gCurrent = this;
+}
 
 Host& Host::Require() {
   if (gCurrent == nullptr) throw HostError("no Host is active");

@@ -418,8 +418,10 @@ REALclassDefinition ObjectSetClass = {
 // version knows and registers ObjectSet. A host without the retain/release
 // entries gets no class, so nothing calls through a null pointer.
 void PluginEntry(void) {
-  const bool bound = osk::BindEntry(OskUnlockObject, "REALUnlockObject") &
-                     osk::BindEntry(OskLockObject, "REALLockObject");
+  // Both are bound whether or not the other is found.
+  const bool unlockBound = osk::BindEntry(OskUnlockObject, "REALUnlockObject");
+  const bool lockBound = osk::BindEntry(OskLockObject, "REALLockObject");
+  const bool bound = unlockBound && lockBound;
   osk::BindEntry(OskLockString, "REALLockString");
   const double version = REALGetRBVersion();
   if (!bound) return;

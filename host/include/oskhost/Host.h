@@ -270,6 +270,12 @@ class Host {
 
   static Host* Current();
   static Host& Require();
+  // A host is active from its construction until it is destroyed or
+  // suspended; a suspended host keeps its plug-ins and objects and can be
+  // resumed while no other host is active (a fuzz run keeps one host per
+  // host version this way, since its instrumented plug-ins must stay loaded).
+  void Suspend();
+  void Resume();
   const HostProfile& profile() const { return profile_; }
 
   // ---- Plug-ins
