@@ -268,7 +268,7 @@ const char* StringGetCString(REALstring string) {
   Host::Impl* impl = Enter(kStringGetCString);
   return Guard<const char*>(impl, "", [&]() -> const char* {
     HostString* s = impl->StringOf(string);
-    return s ? s->bytes.c_str() : "";
+    return s ? s->bytes.data() : "";
   });
 }
 
@@ -285,8 +285,8 @@ RBInteger StrCompImpl(Host::Impl* impl, REALstring a, REALstring b, RBInteger mo
   return Guard<RBInteger>(impl, 0, [&]() -> RBInteger {
     HostString* sa = impl->StringOf(a);
     HostString* sb = impl->StringOf(b);
-    const std::string& ta = sa ? sa->bytes : std::string();
-    const std::string& tb = sb ? sb->bytes : std::string();
+    const std::string_view ta = sa ? sa->bytes : std::string_view();
+    const std::string_view tb = sb ? sb->bytes : std::string_view();
     const std::size_t n = std::min(ta.size(), tb.size());
     for (std::size_t i = 0; i < n; ++i) {
       unsigned char ca = static_cast<unsigned char>(ta[i]);
