@@ -67,8 +67,8 @@ void Calls() {
   auto setAt = reinterpret_cast<void (*)(REALobject, uint64_t, RBBoolean)>(
       cls->FindMethod("SetAt(n as UInt64,value as Boolean)")->function);
   REALobject self = bits.get();
-  const int64_t n = 200000;
-  const int rounds = 7;
+  const int64_t n = 100000;
+  const int rounds = 15;
 
   const double direct0 = BestNs(rounds, n, [&](int64_t k) {
     for (int64_t i = 0; i < k; ++i) benchmark::DoNotOptimize(count(self));
