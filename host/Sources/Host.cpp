@@ -515,11 +515,33 @@ void Host::CheckReferences() {
 // ---------------------------------------------------------------------------
 // Registry
 
+namespace {
+
+// Equal texts, compared a word at a time (declarations are short).
+bool SameText(const std::string& a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  std::size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, p + i, 8);
+    std::memcpy(&y, q + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < a.size(); ++i) {
+    if (p[i] != q[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 const MethodInfo* ClassInfo::FindMethod(std::string_view declaration) const {
   FoundRow& found = found_[((reinterpret_cast<uintptr_t>(declaration.data()) >> 3) ^ declaration.size()) %
                            found_.size()];
   if (found.text == declaration.data() && found.size == declaration.size() && found.row < methods.size() &&
-      methods[found.row].decl.text == declaration) {
+      SameText(methods[found.row].decl.text, declaration)) {
     return &methods[found.row];
   }
   for (std::size_t row = 0; row < methods.size(); ++row) {

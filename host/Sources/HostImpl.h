@@ -156,7 +156,11 @@ struct Host::Impl {
   REALstring NewString(std::string_view bytes, uint32_t encoding);
   REALobject NewVariant(const VariantValue& value);
   // Known handles of each kind, alive or in quarantine; null otherwise.
-  ObjectHeader* KnownObject(const void* handle) const;
+  ObjectHeader* KnownObject(const void* handle) const {
+    if (handle == nullptr || !handles.Contains(handle)) return nullptr;
+    auto* header = static_cast<ObjectHeader*>(const_cast<void*>(handle));
+    return header->magic == kObjectMagic ? header : nullptr;
+  }
   HostString* KnownString(const void* handle) const;
   LedgerState* Ledger(const void* handle) const;
   bool IsLiveObject(const void* handle) const {

@@ -187,12 +187,6 @@ REALobject Host::Impl::NewVariant(const VariantValue& value) {
 
 void Host::Impl::Misuse(const std::string& message) { host.misuse_.push_back(message); }
 
-ObjectHeader* Host::Impl::KnownObject(const void* handle) const {
-  if (handle == nullptr || !handles.Contains(handle)) return nullptr;
-  auto* header = static_cast<ObjectHeader*>(const_cast<void*>(handle));
-  return header->magic == kObjectMagic ? header : nullptr;
-}
-
 HostString* Host::Impl::KnownString(const void* handle) const {
   if (handle == nullptr || !handles.Contains(handle)) return nullptr;
   auto* s = static_cast<HostString*>(const_cast<void*>(handle));
@@ -511,7 +505,7 @@ ObjectRef& ObjectRef::operator=(ObjectRef&& other) noexcept {
   return *this;
 }
 
-void ObjectRef::Reset() {
+void ObjectRef::Release() {
   REALobject handle = std::exchange(handle_, nullptr);
   if (handle != nullptr && Host::Current() != nullptr) Host::Current()->impl().UnlockObject(handle);
 }
@@ -529,7 +523,7 @@ StringRef& StringRef::operator=(StringRef&& other) noexcept {
   return *this;
 }
 
-void StringRef::Reset() {
+void StringRef::Release() {
   REALstring handle = std::exchange(handle_, nullptr);
   if (handle != nullptr && Host::Current() != nullptr) Host::Current()->impl().UnlockString(handle);
 }

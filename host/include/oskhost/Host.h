@@ -78,10 +78,13 @@ class ObjectRef {
   explicit operator bool() const { return handle_ != nullptr; }
   // Gives up ownership without releasing.
   REALobject Detach() { return std::exchange(handle_, nullptr); }
-  void Reset();
+  void Reset() {
+    if (handle_ != nullptr) Release();
+  }
 
  private:
   explicit ObjectRef(REALobject handle) : handle_(handle) {}
+  void Release();
   REALobject handle_ = nullptr;
 };
 
@@ -100,12 +103,15 @@ class StringRef {
   REALstring get() const { return handle_; }
   operator REALstring() const { return handle_; }
   REALstring Detach() { return std::exchange(handle_, nullptr); }
-  void Reset();
+  void Reset() {
+    if (handle_ != nullptr) Release();
+  }
   // The string's bytes ("" for nil).
   std::string Text() const;
 
  private:
   explicit StringRef(REALstring handle) : handle_(handle) {}
+  void Release();
   REALstring handle_ = nullptr;
 };
 
