@@ -20,6 +20,13 @@ const char kRealSet[] = OSK_PLUGIN_DIR "/oskobjectset.so";
 const char kWideSort[] = OSK_TEST_PLUGIN_DIR "/objectset_wide_sort.so";
 const char kWideHasNext[] = OSK_TEST_PLUGIN_DIR "/objectset_wide_hasnext.so";
 
+// The host leaves junk above narrow values on x86-64 and i386 only.
+#if defined(__x86_64__) || defined(__i386__)
+constexpr bool kJunkAboveNarrowValues = true;
+#else
+constexpr bool kJunkAboveNarrowValues = false;
+#endif
+
 // One host with oskinterfaces and the given ObjectSet library.
 class SetHost {
  public:
@@ -74,6 +81,7 @@ std::vector<int> SortedDescending(const char* setLibrary) {
 
 TEST(MistypedBooleanTest, SortDirectionReadAsIntegerSeesJunk) {
   EXPECT_EQ(SortedDescending(kRealSet), (std::vector<int>{3, 2, 1, 0}));
+  if (!kJunkAboveNarrowValues) GTEST_SKIP() << "this target passes narrow values clean";
   // False with junk above the byte reads as a nonzero RBInteger: ascending.
   EXPECT_NE(SortedDescending(kWideSort), (std::vector<int>{3, 2, 1, 0}));
 }
@@ -105,6 +113,7 @@ TEST(MistypedBooleanTest, HasNextResultReadAsIntegerSeesJunk) {
   const AddItemsOutcome real = AddItemsThroughIterator(kRealSet);
   EXPECT_EQ(real.count, 3);
   EXPECT_THAT(real.problems, IsEmpty());
+  if (!kJunkAboveNarrowValues) GTEST_SKIP() << "this target passes narrow values clean";
   // False with junk above the byte reads as True, so the copy keeps asking
   // past the end until the iterator reports it.
   const AddItemsOutcome wide = AddItemsThroughIterator(kWideHasNext);
