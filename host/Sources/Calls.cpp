@@ -1,5 +1,6 @@
 // Calls into registered functions by declaration, and host-side classes
 // whose methods are C++ callables reached through libffi closures.
+#include <algorithm>
 #include <cstring>
 
 #include "HostImpl.h"
@@ -73,8 +74,113 @@ void Store(Slot& slot, TypeKind kind, const Arg& arg) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Narrow values in wide registers
+//
+// A value narrower than its register or stack slot leaves bits of that slot
+// that the calling convention does not define. The host fills them with junk,
+// so that a plug-in which reads such a value wider than declared (a Boolean
+// parameter taken as RBInteger, a host Boolean result read as RBInteger) sees
+// garbage here as it would under a real host, instead of a clean zero.
+//
+// x86-64 System V. Arguments: the psABI defines bits 0-7 of a Boolean (bits
+// 1-7 zero) and nothing above the width of any narrow type. Clang, as the
+// callee, also relies on the caller having extended Boolean, 8- and 16-bit
+// arguments to 32 bits (zero or sign extension, as the type says; it reads
+// %edi whole), and GCC's callers do extend them; GCC's callees re-extend from
+// the type's own width. Neither reads bits 32-63 of an argument narrower than
+// 64 bits (both use movslq/movl of the 32-bit register at most). So such an
+// argument goes extended to 32 bits with junk in bits 32-63.
+// Results: the callers of both compilers re-extend a narrow result from its
+// own width (movzbl %al, movsbq %al, cwtl, cltq), so a Boolean or 8-bit
+// result carries junk in bits 8-63, a 16-bit one in 16-63, a 32-bit one in
+// 32-63.
+//
+// i386 System V. Every argument takes a 4-byte stack slot; GCC and Clang
+// callees both read only the type's own bytes (movzbl/movsbl/movzwl 4(%esp)),
+// so a Boolean or 8-bit argument carries junk in bits 8-31 of its slot and a
+// 16-bit one in bits 16-31. Results in %eax as on x86-64: junk above the
+// type's width.
+//
+// Other targets pass narrow values clean. Single and Double travel in
+// floating-point registers and are left alone.
+
+#if defined(__x86_64__)
+constexpr bool kJunkArguments = true;
+constexpr unsigned kArgumentJunkFrom = 32;  // bits 32-63; narrower values stay extended to 32 bits
+using WideWord = uint64_t;
+ffi_type* const kWideType = &ffi_type_uint64;
+#elif defined(__i386__)
+constexpr bool kJunkArguments = true;
+constexpr unsigned kArgumentJunkFrom = 0;  // from the type's own width
+using WideWord = uint32_t;
+ffi_type* const kWideType = &ffi_type_uint32;
+#else
+constexpr bool kJunkArguments = false;
+constexpr unsigned kArgumentJunkFrom = 0;
+using WideWord = uintptr_t;
+ffi_type* const kWideType = &ffi_type_pointer;
+#endif
+
+constexpr unsigned kWideBits = sizeof(WideWord) * 8;
+
+// Width in bits of a value that travels narrower than its slot; 0 otherwise.
+unsigned NarrowBits(TypeKind kind) {
+  switch (kind) {
+    case TypeKind::Boolean: case TypeKind::Int8: case TypeKind::UInt8: return 8;
+    case TypeKind::Int16: case TypeKind::UInt16: return 16;
+    case TypeKind::Int32: case TypeKind::UInt32: return 32;
+    case TypeKind::Integer: return sizeof(intptr_t) * 8;
+    default: return 0;
+  }
+}
+
+bool Junked(TypeKind kind) {
+  const unsigned bits = NarrowBits(kind);
+  return kJunkArguments && bits != 0 && bits < kWideBits;
+}
+
+// Junk that differs from call to call and is never zero where it lands.
+WideWord NextJunk() {
+  static uint64_t state = 0x9E3779B97F4A7C15ull;
+  state ^= state << 13;
+  state ^= state >> 7;
+  state ^= state << 17;
+  return static_cast<WideWord>(state) | static_cast<WideWord>(~WideWord{0} ^ (~WideWord{0} >> 1)) |
+         static_cast<WideWord>(0x0101010101010101ull);
+}
+
+// The value of a narrow argument, extended as the callee may rely on, with
+// junk in the bits that neither compiler reads.
+WideWord WideArgument(TypeKind kind, int64_t value) {
+  const unsigned bits = NarrowBits(kind);
+  const unsigned clean = std::max(bits, kArgumentJunkFrom);
+  WideWord extended = 0;
+  switch (kind) {
+    case TypeKind::Boolean: extended = value != 0 ? 1 : 0; break;
+    case TypeKind::Int8: extended = static_cast<WideWord>(static_cast<int32_t>(static_cast<int8_t>(value))); break;
+    case TypeKind::Int16: extended = static_cast<WideWord>(static_cast<int32_t>(static_cast<int16_t>(value))); break;
+    case TypeKind::Int32: extended = static_cast<WideWord>(static_cast<uint32_t>(static_cast<int32_t>(value))); break;
+    case TypeKind::UInt8: extended = static_cast<uint8_t>(value); break;
+    case TypeKind::UInt16: extended = static_cast<uint16_t>(value); break;
+    default: extended = static_cast<WideWord>(static_cast<uint32_t>(value)); break;
+  }
+  const WideWord low = static_cast<WideWord>(~WideWord{0} >> (kWideBits - clean));
+  return (extended & low) | (NextJunk() & ~low);
+}
+
+// A narrow result of a host-side method: its own bits, junk above them.
+WideWord WideResult(TypeKind kind, uint64_t value) {
+  const unsigned bits = NarrowBits(kind);
+  const WideWord low = static_cast<WideWord>(~WideWord{0} >> (kWideBits - bits));
+  return (static_cast<WideWord>(value) & low) | (NextJunk() & ~low);
+}
+
+// The libffi type a parameter or result travels as.
+ffi_type* PassedType(TypeKind kind) { return Junked(kind) ? kWideType : FfiType(kind); }
+
 // Checks a C++ argument against a declared parameter type.
-void CheckArg(const Arg& arg, const DeclaredType& type, std::size_t index, const std::string& what) {
+void CheckArg(const Arg& arg, const DeclaredType& type, std::size_t index, std::string_view what) {
   const TypeKind kind = type.kind;
   const std::size_t width = TypeWidth(kind);
   bool ok = false;
@@ -90,42 +196,163 @@ void CheckArg(const Arg& arg, const DeclaredType& type, std::size_t index, const
     case Arg::Category::Nil: ok = kind == TypeKind::String || kind == TypeKind::Object || kind == TypeKind::Ptr; break;
   }
   if (!ok) {
-    throw HostError("argument " + std::to_string(index + 1) + " of \"" + what + "\" is declared " + type.name +
-                    " (" + std::to_string(width) + " bytes); the C++ value does not match");
+    throw HostError("argument " + std::to_string(index + 1) + " of \"" + std::string(what) + "\" is declared " +
+                    type.name + " (" + std::to_string(width) + " bytes); the C++ value does not match");
   }
 }
 
-ClassInfo* ClassOf(Host::Impl& impl, REALobject self, const std::string& what) {
-  if (self == nullptr) throw HostError("call of \"" + what + "\" on nil");
-  if (!impl.CheckObject(self, "call")) throw HostError("call of \"" + what + "\" on a dead or unknown object");
+ClassInfo* ClassOf(Host::Impl& impl, REALobject self, std::string_view what) {
+  if (self == nullptr) throw HostError("call of \"" + std::string(what) + "\" on nil");
+  if (!impl.IsLiveObject(self)) {
+    impl.CheckObject(self, "call");
+    throw HostError("call of \"" + std::string(what) + "\" on a dead or unknown object");
+  }
   return reinterpret_cast<ObjectHeader*>(self)->cls;
 }
 
-const MethodInfo& FindRow(ClassInfo* cls, const std::string& declaration) {
+const MethodInfo& FindRow(ClassInfo* cls, std::string_view declaration) {
   const MethodInfo* method = cls->FindMethod(declaration);
   if (method == nullptr) {
-    throw HostError("class " + cls->name + " registers no method \"" + declaration + "\"");
+    throw HostError("class " + cls->name + " registers no method \"" + std::string(declaration) + "\"");
   }
   return *method;
 }
 
+// Direct calls. On x86-64 a call whose instance, parameters and result are
+// all integers, Booleans, pointers or handles passes the first six of them in
+// general registers and returns in %rax, exactly as a call of a function of
+// that many 64-bit words does. Such a row is called through a pointer of
+// that shape, with the narrow values already widened as above, which costs
+// far less than a libffi call; every other row goes through libffi.
+#if defined(__x86_64__)
+constexpr std::size_t kDirectWords = 6;
+
+bool InGeneralRegister(TypeKind kind) {
+  return kind != TypeKind::Single && kind != TypeKind::Double;
+}
+
+// Calls `fn` with `count` 64-bit words; clang's check of function types
+// would take this for a mistake, which it is not on this target.
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
+uint64_t CallDirect(REALproc fn, const uint64_t* w, std::size_t count) {
+  switch (count) {
+    case 1: return reinterpret_cast<uint64_t (*)(uint64_t)>(fn)(w[0]);
+    case 2: return reinterpret_cast<uint64_t (*)(uint64_t, uint64_t)>(fn)(w[0], w[1]);
+    case 3: return reinterpret_cast<uint64_t (*)(uint64_t, uint64_t, uint64_t)>(fn)(w[0], w[1], w[2]);
+    case 4: return reinterpret_cast<uint64_t (*)(uint64_t, uint64_t, uint64_t, uint64_t)>(fn)(w[0], w[1], w[2], w[3]);
+    case 5:
+      return reinterpret_cast<uint64_t (*)(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t)>(fn)(w[0], w[1], w[2],
+                                                                                                  w[3], w[4]);
+    default:
+      return reinterpret_cast<uint64_t (*)(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t)>(fn)(
+          w[0], w[1], w[2], w[3], w[4], w[5]);
+  }
+}
+#else
+constexpr std::size_t kDirectWords = 0;
+bool InGeneralRegister(TypeKind) { return false; }
+uint64_t CallDirect(REALproc, const uint64_t*, std::size_t) { return 0; }
+#endif
+
+// A result read from the register it came back in: only the type's own
+// bits count, as a caller compiled from C would read them.
+Value ResultFromRegister(TypeKind result, uint64_t word) {
+  switch (result) {
+    case TypeKind::Boolean: return Value::Boolean((word & 0xFF) != 0);
+    case TypeKind::Int8: return Value::Integer(static_cast<int8_t>(word), result);
+    case TypeKind::Int16: return Value::Integer(static_cast<int16_t>(word), result);
+    case TypeKind::Int32: return Value::Integer(static_cast<int32_t>(word), result);
+    case TypeKind::UInt8: return Value::Unsigned(static_cast<uint8_t>(word), result);
+    case TypeKind::UInt16: return Value::Unsigned(static_cast<uint16_t>(word), result);
+    case TypeKind::UInt32: return Value::Unsigned(static_cast<uint32_t>(word), result);
+    case TypeKind::UInt64: case TypeKind::Ptr: return Value::Unsigned(word, result);
+    default: return Value::Integer(static_cast<int64_t>(word), result);
+  }
+}
+
+std::shared_ptr<const CallPlan> MakePlan(std::vector<TypeKind> params, TypeKind result, std::string_view what) {
+  auto plan = std::make_shared<CallPlan>();
+  plan->params = std::move(params);
+  plan->result = result;
+  plan->types.push_back(&ffi_type_pointer);
+  for (TypeKind kind : plan->params) plan->types.push_back(PassedType(kind));
+  if (ffi_prep_cif(&plan->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(plan->types.size()), FfiType(result),
+                   plan->types.data()) != FFI_OK) {
+    throw HostError("cannot prepare a call of \"" + std::string(what) + "\"");
+  }
+  plan->direct = plan->params.size() + 1 <= kDirectWords && InGeneralRegister(result);
+  for (TypeKind kind : plan->params) plan->direct = plan->direct && InGeneralRegister(kind);
+  return plan;
+}
+
+// The plan of a row's function (or, with `setter`, of its setter, which
+// takes the assigned value last and returns nothing).
+const CallPlan& PlanOf(const MethodInfo& method, bool setter) {
+  std::shared_ptr<const CallPlan>& plan = setter ? method.setterPlan : method.plan;
+  if (!plan) {
+    std::vector<TypeKind> params;
+    for (const Parameter& param : method.decl.params) params.push_back(param.type.kind);
+    TypeKind result = method.decl.result ? method.decl.result->kind : TypeKind::Void;
+    if (setter) {
+      params.push_back(result);
+      result = TypeKind::Void;
+    }
+    plan = MakePlan(std::move(params), result, method.decl.text);
+  }
+  return *plan;
+}
+
 }  // namespace
 
-Value Host::Impl::Invoke(REALproc fn, REALobject self, const std::vector<TypeKind>& params,
-                         const std::vector<Arg>& args, TypeKind result, const std::string& what) {
-  std::vector<ffi_type*> types{&ffi_type_pointer};
-  std::vector<Slot> slots(params.size() + 1);
-  std::vector<void*> values{&slots[0]};
-  slots[0].p = self;
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    types.push_back(FfiType(params[i]));
-    Store(slots[i + 1], params[i], args[i]);
-    values.push_back(&slots[i + 1]);
+Value Host::Impl::Invoke(REALproc fn, REALobject self, const CallPlan& plan, const Arg* args, std::string_view what) {
+  if (plan.direct) {
+    uint64_t words[kDirectWords == 0 ? 1 : kDirectWords];
+    words[0] = reinterpret_cast<uintptr_t>(self);
+    for (std::size_t i = 0; i < plan.params.size(); ++i) {
+      const TypeKind kind = plan.params[i];
+      if (Junked(kind)) {
+        words[i + 1] = WideArgument(kind, args[i].integer);
+      } else if (kind == TypeKind::Ptr || kind == TypeKind::String || kind == TypeKind::Object) {
+        words[i + 1] = reinterpret_cast<uintptr_t>(args[i].handle);
+      } else {
+        words[i + 1] = static_cast<uint64_t>(args[i].integer);
+      }
+    }
+    const uint64_t word = CallDirect(fn, words, plan.params.size() + 1);
+    switch (plan.result) {
+      case TypeKind::Void: return Value();
+      case TypeKind::String: case TypeKind::Object: return Adopt(plan.result, reinterpret_cast<void*>(word), what);
+      default: return ResultFromRegister(plan.result, word);
+    }
   }
-  ffi_cif cif;
-  if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(types.size()), FfiType(result), types.data()) !=
-      FFI_OK) {
-    throw HostError("cannot prepare a call of \"" + what + "\"");
+  // Room for the usual few arguments on the stack; more take the heap.
+  constexpr std::size_t kInline = 8;
+  const std::size_t count = plan.params.size() + 1;
+  Slot inlineSlots[kInline];
+  void* inlineValues[kInline];
+  std::vector<Slot> moreSlots;
+  std::vector<void*> moreValues;
+  Slot* slots = inlineSlots;
+  void** values = inlineValues;
+  if (count > kInline) {
+    moreSlots.resize(count);
+    moreValues.resize(count);
+    slots = moreSlots.data();
+    values = moreValues.data();
+  }
+  slots[0].p = self;
+  values[0] = &slots[0];
+  for (std::size_t i = 0; i < plan.params.size(); ++i) {
+    const TypeKind kind = plan.params[i];
+    if (Junked(kind)) {
+      const WideWord wide = WideArgument(kind, args[i].integer);
+      std::memcpy(&slots[i + 1], &wide, sizeof wide);
+    } else {
+      Store(slots[i + 1], kind, args[i]);
+    }
+    values[i + 1] = &slots[i + 1];
   }
   union {
     ffi_arg integral;
@@ -136,8 +363,9 @@ Value Host::Impl::Invoke(REALproc fn, REALobject self, const std::vector<TypeKin
     uint64_t u64;
   } out;
   std::memset(&out, 0, sizeof out);
-  ffi_call(&cif, reinterpret_cast<void (*)()>(fn), &out, values.data());
+  ffi_call(const_cast<ffi_cif*>(&plan.cif), reinterpret_cast<void (*)()>(fn), &out, values);
 
+  const TypeKind result = plan.result;
   switch (result) {
     case TypeKind::Void: return Value();
     case TypeKind::Boolean: return Value::Boolean((out.integral & 0xFF) != 0);
@@ -145,16 +373,8 @@ Value Host::Impl::Invoke(REALproc fn, REALobject self, const std::vector<TypeKin
     case TypeKind::Double: return Value::Real(out.d, result);
     case TypeKind::Int64: return Value::Integer(static_cast<int64_t>(out.u64), result);
     case TypeKind::UInt64: return Value::Unsigned(out.u64, result);
-    case TypeKind::String: {
-      auto string = static_cast<REALstring>(out.p);
-      if (string != nullptr && !CheckString(string, ("result of " + what).c_str())) return Value::NilString();
-      return Value::Own(StringRef::Adopt(string));
-    }
-    case TypeKind::Object: {
-      auto object = static_cast<REALobject>(out.p);
-      if (object != nullptr && !CheckObject(object, ("result of " + what).c_str())) return Value::NilObject();
-      return Value::Own(ObjectRef::Adopt(object));
-    }
+    case TypeKind::String:
+    case TypeKind::Object: return Adopt(result, out.p, what);
     case TypeKind::Ptr: return Value::Unsigned(reinterpret_cast<uintptr_t>(out.p), TypeKind::Ptr);
     default:
       break;
@@ -164,22 +384,41 @@ Value Host::Impl::Invoke(REALproc fn, REALobject self, const std::vector<TypeKin
   return Value::Unsigned(static_cast<uint64_t>(out.integral), result);
 }
 
-Value Host::CallWith(REALobject self, const std::string& declaration, std::vector<Arg> args) {
+Value Host::Impl::Adopt(TypeKind kind, void* handle, std::string_view what) {
+  if (kind == TypeKind::String) {
+    auto string = static_cast<REALstring>(handle);
+    if (string != nullptr) {
+      const HostString* s = KnownString(string);
+      if (s == nullptr || !s->ledger.alive) {
+        CheckString(string, ("result of " + std::string(what)).c_str());
+        return Value::NilString();
+      }
+    }
+    return Value::Own(StringRef::Adopt(string));
+  }
+  auto object = static_cast<REALobject>(handle);
+  if (object != nullptr && !IsLiveObject(object)) {
+    CheckObject(object, ("result of " + std::string(what)).c_str());
+    return Value::NilObject();
+  }
+  return Value::Own(ObjectRef::Adopt(object));
+}
+
+Value Host::CallArgs(REALobject self, std::string_view declaration, const Arg* args, std::size_t count) {
   ClassInfo* cls = ClassOf(*impl_, self, declaration);
   const MethodInfo& method = FindRow(cls, declaration);
   const Declaration& decl = method.decl;
-  if (args.size() != decl.params.size()) {
-    throw HostError("\"" + declaration + "\" takes " + std::to_string(decl.params.size()) + " argument(s), given " +
-                    std::to_string(args.size()));
+  if (count != decl.params.size()) {
+    throw HostError("\"" + std::string(declaration) + "\" takes " + std::to_string(decl.params.size()) +
+                    " argument(s), given " + std::to_string(count));
   }
-  std::vector<TypeKind> params;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    CheckArg(args[i], decl.params[i].type, i, declaration);
-    params.push_back(decl.params[i].type.kind);
-  }
+  for (std::size_t i = 0; i < count; ++i) CheckArg(args[i], decl.params[i].type, i, declaration);
   REALproc fn = cls->hostSide ? reinterpret_cast<REALproc>(method.closure) : method.function;
-  const TypeKind result = decl.result ? decl.result->kind : TypeKind::Void;
-  return impl_->Invoke(fn, self, params, args, result, declaration);
+  return impl_->Invoke(fn, self, PlanOf(method, false), args, declaration);
+}
+
+Value Host::CallWith(REALobject self, const std::string& declaration, std::vector<Arg> args) {
+  return CallArgs(self, declaration, args.data(), args.size());
 }
 
 void Host::CallSetterWith(REALobject self, const std::string& declaration, std::vector<Arg> args) {
@@ -191,14 +430,9 @@ void Host::CallSetterWith(REALobject self, const std::string& declaration, std::
     throw HostError("setter of \"" + declaration + "\" takes " + std::to_string(decl.params.size() + 1) +
                     " argument(s), given " + std::to_string(args.size()));
   }
-  std::vector<TypeKind> params;
-  for (std::size_t i = 0; i < decl.params.size(); ++i) {
-    CheckArg(args[i], decl.params[i].type, i, declaration);
-    params.push_back(decl.params[i].type.kind);
-  }
+  for (std::size_t i = 0; i < decl.params.size(); ++i) CheckArg(args[i], decl.params[i].type, i, declaration);
   CheckArg(args.back(), *decl.result, decl.params.size(), declaration);
-  params.push_back(decl.result->kind);
-  impl_->Invoke(method.setter, self, params, args, TypeKind::Void, declaration);
+  impl_->Invoke(method.setter, self, PlanOf(method, true), args.data(), declaration);
 }
 
 Value Host::Get(REALobject self, const std::string& property) {
@@ -206,10 +440,10 @@ Value Host::Get(REALobject self, const std::string& property) {
   const PropertyInfo* info = cls->FindProperty(property);
   if (info == nullptr) throw HostError("class " + cls->name + " has no property " + property);
   // Getters take the instance and the row's parameter value.
-  std::vector<TypeKind> params{TypeKind::Ptr};
-  std::vector<Arg> args{Arg(nullptr)};
-  args[0].handle = reinterpret_cast<void*>(info->param);
-  return impl_->Invoke(info->getter, self, params, args, info->kind, property);
+  if (!info->plan) info->plan = MakePlan({TypeKind::Ptr}, info->kind, property);
+  Arg param(nullptr);
+  param.handle = reinterpret_cast<void*>(info->param);
+  return impl_->Invoke(info->getter, self, *info->plan, &param, property);
 }
 
 std::vector<Value> Host::ForEach(REALobject container, std::size_t limit) {
@@ -315,10 +549,16 @@ void ClosureEntry(ffi_cif* cif, void* ret, void** args, void* userData) {
     }
   }
   auto integer = [&]() -> int64_t { return value.IsVoid() ? 0 : value.AsInteger(); };
+  const bool junk = Junked(result) && !(host != nullptr && host->impl().cleanNarrowResults);
   try {
     switch (result) {
       case TypeKind::Void: break;
-      case TypeKind::Boolean: *static_cast<ffi_arg*>(ret) = value.IsVoid() ? 0 : value.AsBool(); break;
+      case TypeKind::Boolean: {
+        const uint64_t flag = value.IsVoid() ? 0 : value.AsBool();
+        if (Junked(result)) *static_cast<WideWord*>(ret) = junk ? WideResult(result, flag) : flag;
+        else *static_cast<ffi_arg*>(ret) = flag;
+        break;
+      }
       case TypeKind::Single: *static_cast<float*>(ret) = value.IsVoid() ? 0 : static_cast<float>(value.AsDouble()); break;
       case TypeKind::Double: *static_cast<double*>(ret) = value.IsVoid() ? 0 : value.AsDouble(); break;
       case TypeKind::String: *static_cast<void**>(ret) = value.IsVoid() ? nullptr : value.TakeString().Detach(); break;
@@ -326,7 +566,9 @@ void ClosureEntry(ffi_cif* cif, void* ret, void** args, void* userData) {
       case TypeKind::Ptr: *static_cast<void**>(ret) = nullptr; break;
       case TypeKind::Int64: case TypeKind::UInt64: *static_cast<uint64_t*>(ret) = static_cast<uint64_t>(integer()); break;
       default:
-        if (IsSignedKind(result)) *static_cast<ffi_sarg*>(ret) = static_cast<ffi_sarg>(integer());
+        if (junk) *static_cast<WideWord*>(ret) = WideResult(result, static_cast<uint64_t>(integer()));
+        else if (Junked(result)) *static_cast<WideWord*>(ret) = static_cast<WideWord>(integer());
+        else if (IsSignedKind(result)) *static_cast<ffi_sarg*>(ret) = static_cast<ffi_sarg>(integer());
         else *static_cast<ffi_arg*>(ret) = static_cast<ffi_arg>(integer());
         break;
     }
@@ -346,7 +588,7 @@ void* Host::Impl::MakeClosure(ClassInfo* cls, std::size_t method) {
   holder->types.push_back(&ffi_type_pointer);
   for (const Parameter& param : decl.params) holder->types.push_back(FfiType(param.type.kind));
   const TypeKind result = decl.result ? decl.result->kind : TypeKind::Void;
-  if (ffi_prep_cif(&holder->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(holder->types.size()), FfiType(result),
+  if (ffi_prep_cif(&holder->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(holder->types.size()), PassedType(result),
                    holder->types.data()) != FFI_OK) {
     throw HostError("cannot prepare host-side method \"" + decl.text + "\"");
   }

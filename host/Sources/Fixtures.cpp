@@ -35,14 +35,34 @@ ObjectRef NewWithState(Host& host, const std::string& cls, std::shared_ptr<void>
   return object;
 }
 
+// HasNext answers False this many times in a row only to a caller that
+// does not stop: one reading the Boolean result wider than declared sees
+// the junk above it as True. The host then reports the caller and hands
+// back clean Booleans from there on, so that the loop ends.
+constexpr std::size_t kRunawayAsks = 100;
+
+// The HasNext answer of an iterator fixture, watching for a runaway caller.
+Value HasNextAnswer(Host& host, bool more, std::size_t& falseInARow) {
+  if (more) {
+    falseInARow = 0;
+  } else if (++falseInARow == kRunawayAsks) {
+    host.impl().Misuse("HasNext() as Boolean answered False " + std::to_string(kRunawayAsks) +
+                       " times in a row and its caller went on: does it read the Boolean wider than a byte?");
+    host.impl().cleanNarrowResults = true;
+  }
+  return Value::Boolean(more);
+}
+
 struct ObjectList {
   std::vector<REALobject> items;  // retained
   std::size_t cursor = 0;
+  std::size_t falseInARow = 0;
 };
 
 struct StringList {
   std::shared_ptr<std::vector<std::string>> texts;
   std::size_t cursor = 0;
+  std::size_t falseInARow = 0;
 };
 
 struct Sink {
@@ -67,7 +87,7 @@ ObjectRef ObjectIterator(Host& host, const std::vector<REALobject>& items) {
         .Method("HasNext() as Boolean",
                 [](HostCall& c) {
                   auto s = StateOf<ObjectList>(c.host(), c.Self());
-                  return Value::Boolean(s->cursor < s->items.size());
+                  return HasNextAnswer(c.host(), s->cursor < s->items.size(), s->falseInARow);
                 })
         .Method("GetNext() as Object",
                 [](HostCall& c) {
@@ -102,7 +122,7 @@ ObjectRef StringIterator(Host& host, std::shared_ptr<std::vector<std::string>> t
         .Method("HasNext() as Boolean",
                 [](HostCall& c) {
                   auto s = StateOf<StringList>(c.host(), c.Self());
-                  return Value::Boolean(s->cursor < s->texts->size());
+                  return HasNextAnswer(c.host(), s->cursor < s->texts->size(), s->falseInARow);
                 })
         .Method("GetNext() as String",
                 [](HostCall& c) {

@@ -126,11 +126,7 @@ Host::Host(HostProfile profile) : profile_(std::move(profile)), impl_(new Impl(*
 
 Host::~Host() {
   // Handles stay valid until here; now everything goes, alive or not.
-  for (ObjectHeader* header : impl_->objects) {
-    delete header->variant;
-    std::free(header);
-  }
-  for (HostString* s : impl_->strings) delete s;
+  for (const void* handle : impl_->handles.Handles()) impl_->Free(handle);
   for (auto& closure : impl_->closures) ffi_closure_free(closure->closure);
   for (LoadedPlugin& plugin : impl_->plugins) {
     if (plugin.handle != nullptr) dlclose(plugin.handle);
@@ -528,9 +524,40 @@ void Host::CheckReferences() {
 // ---------------------------------------------------------------------------
 // Registry
 
-const MethodInfo* ClassInfo::FindMethod(const std::string& declaration) const {
-  for (const MethodInfo& method : methods) {
-    if (method.decl.text == declaration) return &method;
+namespace {
+
+// Equal texts, compared a word at a time (declarations are short).
+bool SameText(const std::string& a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  std::size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, p + i, 8);
+    std::memcpy(&y, q + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < a.size(); ++i) {
+    if (p[i] != q[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const MethodInfo* ClassInfo::FindMethod(std::string_view declaration) const {
+  FoundRow& found = found_[((reinterpret_cast<uintptr_t>(declaration.data()) >> 3) ^ declaration.size()) %
+                           found_.size()];
+  if (found.text == declaration.data() && found.size == declaration.size() && found.row < methods.size() &&
+      SameText(methods[found.row].decl.text, declaration)) {
+    return &methods[found.row];
+  }
+  for (std::size_t row = 0; row < methods.size(); ++row) {
+    if (methods[row].decl.text == declaration) {
+      found = FoundRow{declaration.data(), declaration.size(), row};
+      return &methods[row];
+    }
   }
   return nullptr;
 }

@@ -5,13 +5,16 @@
 #include <ffi.h>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "HandleSet.h"
 #include "oskhost/Host.h"
 
 namespace oskhost {
@@ -31,26 +34,38 @@ struct VariantValue {
   REALobject object = nullptr;  // retained by the Variant
 };
 
-// What a handle points at. Instance data follows at kDataOffset.
+// Reference count and ledger state, kept with each object and string so
+// that the host services cost the same however many handles were made.
+struct LedgerState {
+  int64_t refs = 1;
+  uint64_t serial = 0;  // creation order, for stable leak reports
+  bool alive = true;
+  bool kept = false;
+};
+
+// What an object handle points at. Instance data follows at kDataOffset.
 struct ObjectHeader {
   uint64_t magic;
   ClassInfo* cls;
-  VariantValue* variant;  // Variants only
+  VariantValue* variant;  // Variants only, while alive
+  LedgerState ledger;
 };
 static_assert(sizeof(ObjectHeader) <= kDataOffset, "header fits before the data");
 
+// What a string handle points at. The bytes follow the record in the same
+// block, NUL-terminated.
 struct HostString {
   uint64_t magic = kStringMagic;
-  std::string bytes;
+  LedgerState ledger;
+  std::string_view bytes;
   uint32_t encoding = Host::kEncodingUTF8;
   bool ascii = true;
-};
-
-struct LedgerEntry {
-  bool isString = false;
-  int64_t refs = 0;
-  bool alive = false;
-  bool kept = false;
+  std::size_t chars = 0;  // characters of the text (bytes of 7-bit text)
+  // The last character position looked up and its byte offset: calls that
+  // walk through the text (a tokenizer's InStr and Mid) start from here
+  // instead of counting from the start every time.
+  mutable std::size_t cursorChar = 0;
+  mutable std::size_t cursorByte = 0;
 };
 
 struct LoadedPlugin {
@@ -69,6 +84,17 @@ struct HostClosure {
   std::size_t method = 0;
 };
 
+// What a call of one registered row needs, prepared on its first call: the
+// libffi description of the instance, the parameters and the result.
+struct CallPlan {
+  ffi_cif cif;
+  std::vector<ffi_type*> types;  // the instance first
+  std::vector<TypeKind> params;
+  TypeKind result = TypeKind::Void;
+  // Every value travels in a general register: the call needs no libffi.
+  bool direct = false;
+};
+
 // Number of resolver keys and global methods the host offers.
 std::size_t EntryCount();
 // Index of a key or global-method declaration; -1 when the host has none.
@@ -81,12 +107,17 @@ struct Host::Impl {
   Host& host;
   explicit Impl(Host& h) : host(h) {}
 
-  // Ledger and memory: handles stay allocated until the host goes, so a
-  // stale handle is always recognised as dead rather than mistaken for a
-  // newer object at the same address.
-  std::unordered_map<const void*, LedgerEntry> ledger;
-  std::vector<ObjectHeader*> objects;
-  std::vector<HostString*> strings;
+  // Handles the host recognises: the alive ones and the dead ones still in
+  // quarantine. A dead handle keeps its memory (poisoned in the sanitizer
+  // build) while in quarantine, so that a stale handle is reported as dead
+  // rather than mistaken for a newer object at the same address; past the
+  // bounds below the oldest dead handle is freed and becomes unknown.
+  HandleSet handles;
+  std::deque<const void*> quarantine;  // oldest first
+  std::size_t quarantineBytes = 0;
+  uint64_t serial = 0;
+  static constexpr std::size_t kQuarantineHandles = 8192;
+  static constexpr std::size_t kQuarantineBytes = std::size_t{8} << 20;
 
   std::map<std::string, std::unique_ptr<ClassInfo>> classes;   // by name
   std::vector<ClassInfo*> classOrder;
@@ -113,6 +144,9 @@ struct Host::Impl {
   std::unordered_map<std::string, void*> extraEntries;  // offered by tests
 
   std::vector<std::unique_ptr<HostClosure>> closures;
+  // Set once a caller was caught reading narrow results wide: from then on
+  // host-side methods return them without junk above (see Calls.cpp).
+  bool cleanNarrowResults = false;
   // Per-instance state of ready-made host-side objects.
   std::unordered_map<REALobject, std::shared_ptr<void>> userState;
   int fixtureSerial = 0;
@@ -121,6 +155,20 @@ struct Host::Impl {
   REALobject NewObject(ClassInfo* cls);
   REALstring NewString(std::string_view bytes, uint32_t encoding);
   REALobject NewVariant(const VariantValue& value);
+  // Known handles of each kind, alive or in quarantine; null otherwise.
+  ObjectHeader* KnownObject(const void* handle) const {
+    if (handle == nullptr || !handles.Contains(handle)) return nullptr;
+    auto* header = static_cast<ObjectHeader*>(const_cast<void*>(handle));
+    return header->magic == kObjectMagic ? header : nullptr;
+  }
+  HostString* KnownString(const void* handle) const;
+  LedgerState* Ledger(const void* handle) const;
+  bool IsLiveObject(const void* handle) const {
+    const ObjectHeader* header = KnownObject(handle);
+    return header != nullptr && header->ledger.alive;
+  }
+  void Bury(const void* handle, std::size_t blockBytes);  // a dead handle enters quarantine
+  void Free(const void* handle);                         // its memory goes back
   bool CheckObject(REALobject object, const char* what);  // alive, else misuse
   bool CheckString(REALstring string, const char* what);
   HostString* StringOf(REALstring string);  // null for nil; misuse for a bad handle
@@ -143,8 +191,10 @@ struct Host::Impl {
   std::map<std::string, int> announcements;  // "RegisterPluginVersion" calls by plug-in
 
   // Calls
-  Value Invoke(REALproc fn, REALobject self, const std::vector<TypeKind>& params,
-               const std::vector<Arg>& args, TypeKind result, const std::string& what);
+  Value Invoke(REALproc fn, REALobject self, const CallPlan& plan, const Arg* args, std::string_view what);
+  // A string or object result, with the reference it carries; a dead or
+  // unknown handle is misuse and gives nil.
+  Value Adopt(TypeKind kind, void* handle, std::string_view what);
   void* MakeClosure(ClassInfo* cls, std::size_t method);
 };
 

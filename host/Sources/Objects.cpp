@@ -1,11 +1,23 @@
 // Objects, strings and Variants of the stand-in host, with the reference
 // ledger that every test checks at its end.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "HostImpl.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define OSK_HOST_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OSK_HOST_POISONS 1
+#endif
+#endif
+#ifdef OSK_HOST_POISONS
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace oskhost {
 
@@ -23,6 +35,36 @@ std::string Quote(const std::string& text) {
   return "\"" + shown + "\"";
 }
 
+// In the sanitizer build a dead object's instance data and a dead string's
+// bytes are poisoned, so that a plug-in reading them after the last release
+// is stopped there. The host's own record before them stays readable.
+void Poison(const void* begin, std::size_t size) {
+#ifdef OSK_HOST_POISONS
+  ASAN_POISON_MEMORY_REGION(begin, size);
+#else
+  (void)begin;
+  (void)size;
+#endif
+}
+
+void Unpoison(const void* begin, std::size_t size) {
+#ifdef OSK_HOST_POISONS
+  ASAN_UNPOISON_MEMORY_REGION(begin, size);
+#else
+  (void)begin;
+  (void)size;
+#endif
+}
+
+// Bytes of a string for a message; a dead string's are poisoned, so they are
+// read with the poison lifted.
+std::string TextForMessage(const HostString* s) {
+  Unpoison(s->bytes.data(), s->bytes.size() + 1);
+  std::string text(s->bytes.substr(0, 44));
+  if (!s->ledger.alive) Poison(s->bytes.data(), s->bytes.size() + 1);
+  return text;
+}
+
 std::string HandleText(const void* handle) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%p", handle);
@@ -35,34 +77,66 @@ std::string HandleText(const void* handle) {
 // Characters of UTF-8 text (binary strings count bytes as characters when
 // they are not valid text, which the ascii flag covers for 7-bit data).
 
-std::size_t CharCount(const HostString& s) {
-  if (s.ascii) return s.bytes.size();
+std::size_t CharCount(const HostString& s) { return s.chars; }
+
+namespace {
+
+bool StartsChar(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+std::size_t CountChars(std::string_view bytes) {
   std::size_t count = 0;
-  for (unsigned char c : s.bytes) {
-    if ((c & 0xC0) != 0x80) ++count;
-  }
+  for (char c : bytes) count += StartsChar(c) ? 1 : 0;
   return count;
 }
 
+// Moves the string's cursor to character `target` (at most its count), from
+// the cursor or from the start, whichever is nearer, and returns the offset.
+std::size_t SeekChar(const HostString& s, std::size_t target) {
+  if (target >= s.chars) return s.bytes.size();
+  std::size_t ch = s.cursorChar, at = s.cursorByte;
+  if (target < ch && ch - target > target) {
+    // Nearer the start: character 0 begins at the first byte that starts one.
+    ch = at = 0;
+    while (at < s.bytes.size() && !StartsChar(s.bytes[at])) ++at;
+  }
+  while (ch < target) {
+    ++at;
+    while (at < s.bytes.size() && !StartsChar(s.bytes[at])) ++at;
+    ++ch;
+  }
+  while (ch > target) {
+    --at;
+    while (at > 0 && !StartsChar(s.bytes[at])) --at;
+    --ch;
+  }
+  s.cursorChar = ch;
+  s.cursorByte = at;
+  return at;
+}
+
+}  // namespace
+
 std::size_t ByteOffsetOfChar(const HostString& s, std::size_t charIndex) {
   if (s.ascii) return charIndex < s.bytes.size() ? charIndex : s.bytes.size();
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < s.bytes.size(); ++i) {
-    if ((static_cast<unsigned char>(s.bytes[i]) & 0xC0) != 0x80) {
-      if (seen == charIndex) return i;
-      ++seen;
-    }
-  }
-  return s.bytes.size();
+  return SeekChar(s, charIndex);
 }
 
 std::size_t CharIndexOfByte(const HostString& s, std::size_t byteOffset) {
   if (s.ascii) return byteOffset;
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < byteOffset && i < s.bytes.size(); ++i) {
-    if ((static_cast<unsigned char>(s.bytes[i]) & 0xC0) != 0x80) ++count;
+  if (byteOffset >= s.bytes.size()) return s.chars;
+  // Characters that start before the offset, counted from the cursor when
+  // the offset lies beyond it, and the cursor moves there.
+  std::size_t ch = 0, at = 0;
+  if (byteOffset >= s.cursorByte) {
+    ch = s.cursorChar;
+    at = s.cursorByte;
   }
-  return count;
+  ch += CountChars(s.bytes.substr(at, byteOffset - at));
+  if (StartsChar(s.bytes[byteOffset])) {
+    s.cursorChar = ch;
+    s.cursorByte = byteOffset;
+  }
+  return ch;
 }
 
 // ---------------------------------------------------------------------------
@@ -76,25 +150,26 @@ REALobject Host::Impl::NewObject(ClassInfo* cls) {
   header->magic = kObjectMagic;
   header->cls = cls;
   header->variant = nullptr;
-  objects.push_back(header);
-  LedgerEntry& entry = ledger[header];
-  entry = LedgerEntry();
-  entry.refs = 1;
-  entry.alive = true;
+  header->ledger = LedgerState();
+  header->ledger.serial = ++serial;
+  handles.Insert(header);
   return reinterpret_cast<REALobject>(header);
 }
 
 REALstring Host::Impl::NewString(std::string_view bytes, uint32_t encoding) {
-  auto* s = new HostString();
-  s->bytes.assign(bytes.data(), bytes.size());
+  void* block = std::malloc(sizeof(HostString) + bytes.size() + 1);
+  if (block == nullptr) throw std::bad_alloc();
+  auto* s = new (block) HostString();
+  char* text = reinterpret_cast<char*>(s + 1);
+  if (!bytes.empty()) std::memcpy(text, bytes.data(), bytes.size());
+  text[bytes.size()] = '\0';
+  s->bytes = std::string_view(text, bytes.size());
   s->encoding = encoding;
   s->ascii = IsAscii(bytes);
-  strings.push_back(s);
-  LedgerEntry& entry = ledger[s];
-  entry = LedgerEntry();
-  entry.isString = true;
-  entry.refs = 1;
-  entry.alive = true;
+  s->chars = s->ascii ? bytes.size() : CountChars(bytes);
+  s->ledger.serial = ++serial;
+  while (s->cursorByte < bytes.size() && !StartsChar(text[s->cursorByte])) ++s->cursorByte;
+  handles.Insert(s);
   return reinterpret_cast<REALstring>(s);
 }
 
@@ -112,15 +187,56 @@ REALobject Host::Impl::NewVariant(const VariantValue& value) {
 
 void Host::Impl::Misuse(const std::string& message) { host.misuse_.push_back(message); }
 
+HostString* Host::Impl::KnownString(const void* handle) const {
+  if (handle == nullptr || !handles.Contains(handle)) return nullptr;
+  auto* s = static_cast<HostString*>(const_cast<void*>(handle));
+  return s->magic == kStringMagic ? s : nullptr;
+}
+
+LedgerState* Host::Impl::Ledger(const void* handle) const {
+  if (ObjectHeader* header = KnownObject(handle)) return &header->ledger;
+  if (HostString* s = KnownString(handle)) return &s->ledger;
+  return nullptr;
+}
+
+void Host::Impl::Bury(const void* handle, std::size_t blockBytes) {
+  quarantine.push_back(handle);
+  quarantineBytes += blockBytes;
+  while (quarantine.size() > kQuarantineHandles || (quarantineBytes > kQuarantineBytes && quarantine.size() > 1)) {
+    const void* oldest = quarantine.front();
+    quarantine.pop_front();
+    if (const ObjectHeader* header = KnownObject(oldest)) {
+      quarantineBytes -= kDataOffset + header->cls->dataSize;
+    } else if (const HostString* s = KnownString(oldest)) {
+      quarantineBytes -= sizeof(HostString) + s->bytes.size() + 1;
+    }
+    Free(oldest);
+  }
+}
+
+void Host::Impl::Free(const void* handle) {
+  handles.Erase(handle);
+  if (ObjectHeader* header = static_cast<ObjectHeader*>(const_cast<void*>(handle)); header->magic == kObjectMagic) {
+    Unpoison(header, kDataOffset + header->cls->dataSize);
+    delete header->variant;
+    header->magic = 0;
+    std::free(header);
+    return;
+  }
+  auto* s = static_cast<HostString*>(const_cast<void*>(handle));
+  Unpoison(s, sizeof(HostString) + s->bytes.size() + 1);
+  s->magic = 0;
+  std::free(s);
+}
+
 void Host::Impl::RecordMiss(const char* declaration, const std::string& message) {
   misses.push_back(Miss{declaration, message});
 }
 
 std::string Host::Impl::Describe(const void* handle) const {
-  auto it = ledger.find(handle);
-  if (it == ledger.end()) return "unknown handle " + HandleText(handle);
-  if (it->second.isString) return "string " + Quote(static_cast<const HostString*>(handle)->bytes);
-  const auto* header = static_cast<const ObjectHeader*>(handle);
+  if (const HostString* s = KnownString(handle)) return "string " + Quote(TextForMessage(s));
+  const ObjectHeader* header = KnownObject(handle);
+  if (header == nullptr) return "unknown handle " + HandleText(handle);
   std::string text = "object of class " + header->cls->name;
   if (header->variant != nullptr && header->variant->kind != VariantValue::Kind::Object) {
     text += " " + Quote(const_cast<Host&>(host).VariantText(reinterpret_cast<REALobject>(const_cast<void*>(handle))));
@@ -129,12 +245,12 @@ std::string Host::Impl::Describe(const void* handle) const {
 }
 
 bool Host::Impl::CheckObject(REALobject object, const char* what) {
-  auto it = ledger.find(object);
-  if (it == ledger.end() || it->second.isString) {
+  const ObjectHeader* header = KnownObject(object);
+  if (header == nullptr) {
     Misuse(std::string(what) + ": not an object handle " + HandleText(object));
     return false;
   }
-  if (!it->second.alive) {
+  if (!header->ledger.alive) {
     Misuse(std::string(what) + ": dead " + Describe(object));
     return false;
   }
@@ -142,12 +258,12 @@ bool Host::Impl::CheckObject(REALobject object, const char* what) {
 }
 
 bool Host::Impl::CheckString(REALstring string, const char* what) {
-  auto it = ledger.find(string);
-  if (it == ledger.end() || !it->second.isString) {
+  const HostString* s = KnownString(string);
+  if (s == nullptr) {
     Misuse(std::string(what) + ": not a string handle " + HandleText(string));
     return false;
   }
-  if (!it->second.alive) {
+  if (!s->ledger.alive) {
     Misuse(std::string(what) + ": dead " + Describe(string));
     return false;
   }
@@ -161,48 +277,56 @@ HostString* Host::Impl::StringOf(REALstring string) {
 }
 
 VariantValue* Host::Impl::VariantOf(REALobject object) {
-  if (object == nullptr) return nullptr;
-  auto it = ledger.find(object);
-  if (it == ledger.end() || it->second.isString || !it->second.alive) return nullptr;
-  return reinterpret_cast<ObjectHeader*>(object)->variant;
+  const ObjectHeader* header = KnownObject(object);
+  if (header == nullptr || !header->ledger.alive) return nullptr;
+  return header->variant;
 }
 
 void Host::Impl::LockObject(REALobject object) {
   if (object == nullptr) return;
   if (!CheckObject(object, "lock of object")) return;
-  ++ledger[object].refs;
+  ++reinterpret_cast<ObjectHeader*>(object)->ledger.refs;
 }
 
 void Host::Impl::UnlockObject(REALobject object) {
   if (object == nullptr) return;
   if (!CheckObject(object, "release of object")) return;
-  if (--ledger[object].refs > 0) return;
-  // Last reference: run the class's destructor, then mark the handle dead.
   auto* header = reinterpret_cast<ObjectHeader*>(object);
+  if (--header->ledger.refs > 0) return;
+  // Last reference: run the class's destructor, then mark the handle dead.
   ClassInfo* cls = header->cls;
   if (cls->destructor != nullptr) cls->destructor(object);
   if (cls->onDestroy) cls->onDestroy(object);
   if (VariantValue* value = header->variant) {
+    header->variant = nullptr;
     if (value->kind == VariantValue::Kind::String) UnlockString(value->string);
     if (value->kind == VariantValue::Kind::Object) UnlockObject(value->object);
+    delete value;
   }
   userState.erase(object);
-  ledger[object].alive = false;
-  // Poison the instance data so that a stale pointer into it misbehaves loudly.
-  std::memset(reinterpret_cast<char*>(header) + kDataOffset, 0xDB, cls->dataSize);
+  header->ledger.alive = false;
+  // Spoil the instance data so that a stale pointer into it misbehaves
+  // loudly; the sanitizer build also stops any read of it.
+  char* data = reinterpret_cast<char*>(header) + kDataOffset;
+  std::memset(data, 0xDB, cls->dataSize);
+  Poison(data, cls->dataSize);
+  Bury(header, kDataOffset + cls->dataSize);
 }
 
 void Host::Impl::LockString(REALstring string) {
   if (string == nullptr) return;
   if (!CheckString(string, "lock of string")) return;
-  ++ledger[string].refs;
+  ++reinterpret_cast<HostString*>(string)->ledger.refs;
 }
 
 void Host::Impl::UnlockString(REALstring string) {
   if (string == nullptr) return;
   if (!CheckString(string, "release of string")) return;
-  LedgerEntry& entry = ledger[string];
-  if (--entry.refs == 0) entry.alive = false;
+  auto* s = reinterpret_cast<HostString*>(string);
+  if (--s->ledger.refs > 0) return;
+  s->ledger.alive = false;
+  Poison(s->bytes.data(), s->bytes.size() + 1);
+  Bury(s, sizeof(HostString) + s->bytes.size() + 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -276,7 +400,7 @@ std::string Host::VariantText(REALobject variant) {
 std::string Host::StringText(REALstring string) const {
   if (string == nullptr) return "";
   HostString* s = impl_->StringOf(string);
-  return s ? s->bytes : std::string();
+  return s ? std::string(s->bytes) : std::string();
 }
 
 std::string Host::ClassNameOf(REALobject object) const {
@@ -297,44 +421,47 @@ void* Host::InstanceData(REALobject instance) const {
 }
 
 int64_t Host::RefCount(const void* handle) const {
-  auto it = impl_->ledger.find(handle);
-  if (it == impl_->ledger.end()) return -1;
-  return it->second.alive ? it->second.refs : 0;
+  const LedgerState* state = impl_->Ledger(handle);
+  if (state == nullptr) return -1;
+  return state->alive ? state->refs : 0;
 }
 
 bool Host::IsAlive(const void* handle) const {
-  auto it = impl_->ledger.find(handle);
-  return it != impl_->ledger.end() && it->second.alive;
+  const LedgerState* state = impl_->Ledger(handle);
+  return state != nullptr && state->alive;
 }
 
 void Host::Keep(const void* handle) {
-  auto it = impl_->ledger.find(handle);
-  if (it != impl_->ledger.end()) it->second.kept = true;
+  if (LedgerState* state = impl_->Ledger(handle)) state->kept = true;
 }
 
 std::size_t Host::LiveCount() const {
   std::size_t live = 0;
-  for (const auto& item : impl_->ledger) {
-    if (item.second.alive && !item.second.kept) ++live;
+  for (const void* handle : impl_->handles.Handles()) {
+    const LedgerState* state = impl_->Ledger(handle);
+    if (state->alive && !state->kept) ++live;
   }
   return live;
 }
 
+std::size_t Host::HeldCount() const { return impl_->handles.size(); }
+
 std::vector<std::string> Host::LedgerProblems() const {
   std::vector<std::string> problems = misuse_;
-  // Report leaks in creation order so that messages are stable.
-  for (ObjectHeader* header : impl_->objects) {
-    const LedgerEntry& entry = impl_->ledger.at(header);
-    if (entry.alive && !entry.kept) {
-      problems.push_back("leak: " + impl_->Describe(header) + " still has " + std::to_string(entry.refs) +
-                         " reference(s)");
-    }
+  // Leaks: objects, then strings, each in creation order so that messages
+  // are stable.
+  std::vector<std::pair<uint64_t, const void*>> objects, strings;
+  for (const void* handle : impl_->handles.Handles()) {
+    const LedgerState* state = impl_->Ledger(handle);
+    if (!state->alive || state->kept) continue;
+    (impl_->KnownObject(handle) ? objects : strings).emplace_back(state->serial, handle);
   }
-  for (HostString* s : impl_->strings) {
-    const LedgerEntry& entry = impl_->ledger.at(s);
-    if (entry.alive && !entry.kept) {
-      problems.push_back("leak: " + impl_->Describe(s) + " still has " + std::to_string(entry.refs) +
-                         " reference(s)");
+  std::sort(objects.begin(), objects.end());
+  std::sort(strings.begin(), strings.end());
+  for (const auto* list : {&objects, &strings}) {
+    for (const auto& item : *list) {
+      problems.push_back("leak: " + impl_->Describe(item.second) + " still has " +
+                         std::to_string(impl_->Ledger(item.second)->refs) + " reference(s)");
     }
   }
   // A look-up that finds nothing usually means a misspelled declaration that
@@ -378,7 +505,7 @@ ObjectRef& ObjectRef::operator=(ObjectRef&& other) noexcept {
   return *this;
 }
 
-void ObjectRef::Reset() {
+void ObjectRef::Release() {
   REALobject handle = std::exchange(handle_, nullptr);
   if (handle != nullptr && Host::Current() != nullptr) Host::Current()->impl().UnlockObject(handle);
 }
@@ -396,7 +523,7 @@ StringRef& StringRef::operator=(StringRef&& other) noexcept {
   return *this;
 }
 
-void StringRef::Reset() {
+void StringRef::Release() {
   REALstring handle = std::exchange(handle_, nullptr);
   if (handle != nullptr && Host::Current() != nullptr) Host::Current()->impl().UnlockString(handle);
 }

@@ -255,8 +255,8 @@ REALstring VariantToString(REALobject variant) {
 }
 
 // Leading integer of a text, as the language's Val reads it; 0 when none.
-int64_t LeadingInteger(const std::string& text) {
-  return std::strtoll(text.c_str(), nullptr, 10);
+int64_t LeadingInteger(const char* text) {
+  return std::strtoll(text, nullptr, 10);
 }
 
 uintptr_t GetPropValueIntegerImpl(Host::Impl* impl, REALobject object, const char* name, RBInteger* out) {
@@ -269,9 +269,11 @@ uintptr_t GetPropValueIntegerImpl(Host::Impl* impl, REALobject object, const cha
         case VariantValue::Kind::Integer: *out = static_cast<RBInteger>(value->integer); return 1;
         case VariantValue::Kind::Double: *out = static_cast<RBInteger>(std::trunc(value->real)); return 1;
         case VariantValue::Kind::Boolean: *out = value->boolean ? 1 : 0; return 1;
-        case VariantValue::Kind::String:
-          *out = static_cast<RBInteger>(LeadingInteger(impl->host.StringText(value->string)));
+        case VariantValue::Kind::String: {
+          const HostString* s = impl->StringOf(value->string);
+          *out = static_cast<RBInteger>(LeadingInteger(s ? s->bytes.data() : ""));
           return 1;
+        }
         case VariantValue::Kind::Object: return 0;
       }
       return 0;
@@ -284,12 +286,19 @@ uintptr_t GetPropValueIntegerImpl(Host::Impl* impl, REALobject object, const cha
   });
 }
 
-bool GetPropValueInteger(REALobject object, const char* name, RBInteger* out) {
-  return GetPropValueIntegerImpl(Enter(kGetPropValueInteger), object, name, out) != 0;
+// The entries' Boolean is the low byte of the word they return; the bits
+// above it are junk, as a real host may leave them, so that a binding which
+// reads the whole word is caught.
+uintptr_t JunkAboveByte(uintptr_t flag) {
+  return static_cast<uintptr_t>(0x5A3C96A55A3C9600ull) | (flag != 0 ? 1 : 0);
 }
 
-bool GetPropValueInt(REALobject object, const char* name, RBInteger* out) {
-  return GetPropValueIntegerImpl(Enter(kGetPropValueInt), object, name, out) != 0;
+uintptr_t GetPropValueInteger(REALobject object, const char* name, RBInteger* out) {
+  return JunkAboveByte(GetPropValueIntegerImpl(Enter(kGetPropValueInteger), object, name, out));
+}
+
+uintptr_t GetPropValueInt(REALobject object, const char* name, RBInteger* out) {
+  return JunkAboveByte(GetPropValueIntegerImpl(Enter(kGetPropValueInt), object, name, out));
 }
 
 // ---- Strings
@@ -298,7 +307,7 @@ const char* StringGetCString(REALstring string) {
   Host::Impl* impl = Enter(kStringGetCString);
   return Guard<const char*>(impl, "", [&]() -> const char* {
     HostString* s = impl->StringOf(string);
-    return s ? s->bytes.c_str() : "";
+    return s ? s->bytes.data() : "";
   });
 }
 
@@ -316,8 +325,8 @@ RBInteger StrCompImpl(Host::Impl* impl, REALstring a, REALstring b, RBInteger mo
   return Guard<RBInteger>(impl, 0, [&]() -> RBInteger {
     HostString* sa = impl->StringOf(a);
     HostString* sb = impl->StringOf(b);
-    const std::string& ta = sa ? sa->bytes : std::string();
-    const std::string& tb = sb ? sb->bytes : std::string();
+    const std::string_view ta = sa ? sa->bytes : std::string_view();
+    const std::string_view tb = sb ? sb->bytes : std::string_view();
     if (mode != 0 && impl->host.profile().foldCase) return CompareIgnoringCase(ta, tb);
     const std::size_t n = std::min(ta.size(), tb.size());
     for (std::size_t i = 0; i < n; ++i) {

@@ -9,6 +9,7 @@
 #ifndef OSKHOST_HOST_H
 #define OSKHOST_HOST_H
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,6 +29,7 @@
 namespace oskhost {
 
 class Host;
+struct CallPlan;  // what a call of one row needs, prepared on its first call
 
 // Misuse of the host by a test (unknown declaration, wrong argument types,
 // a call on a dead object). Never thrown across a plug-in.
@@ -81,10 +83,13 @@ class ObjectRef {
   explicit operator bool() const { return handle_ != nullptr; }
   // Gives up ownership without releasing.
   REALobject Detach() { return std::exchange(handle_, nullptr); }
-  void Reset();
+  void Reset() {
+    if (handle_ != nullptr) Release();
+  }
 
  private:
   explicit ObjectRef(REALobject handle) : handle_(handle) {}
+  void Release();
   REALobject handle_ = nullptr;
 };
 
@@ -103,12 +108,15 @@ class StringRef {
   REALstring get() const { return handle_; }
   operator REALstring() const { return handle_; }
   REALstring Detach() { return std::exchange(handle_, nullptr); }
-  void Reset();
+  void Reset() {
+    if (handle_ != nullptr) Release();
+  }
   // The string's bytes ("" for nil).
   std::string Text() const;
 
  private:
   explicit StringRef(REALstring handle) : handle_(handle) {}
+  void Release();
   REALstring handle_ = nullptr;
 };
 
@@ -206,6 +214,8 @@ struct MethodInfo {
   int row = 0;          // 1-based row of the table
   HostMethod hostMethod;  // host-side classes only
   void* closure = nullptr;  // callable entry of a host-side method, or the checked entry of a plug-in method
+  mutable std::shared_ptr<const CallPlan> plan;        // of the function
+  mutable std::shared_ptr<const CallPlan> setterPlan;  // of the setter
 };
 
 struct PropertyInfo {
@@ -216,6 +226,7 @@ struct PropertyInfo {
   REALproc getter = nullptr;
   REALproc setter = nullptr;
   uintptr_t param = 0;
+  mutable std::shared_ptr<const CallPlan> plan;  // of the getter
 };
 
 struct ClassInfo {
@@ -236,8 +247,19 @@ struct ClassInfo {
   bool isVariant = false;
   std::function<void(REALobject)> onDestroy;  // host-side classes
 
-  const MethodInfo* FindMethod(const std::string& declaration) const;
+  // The first row with exactly this declaration, or null.
+  const MethodInfo* FindMethod(std::string_view declaration) const;
   const PropertyInfo* FindProperty(const std::string& name) const;
+
+ private:
+  // Rows found lately, by the address and length of the text asked with
+  // (a literal at a call site keeps its address); checked by content.
+  struct FoundRow {
+    const char* text = nullptr;
+    std::size_t size = 0;
+    std::size_t row = 0;
+  };
+  mutable std::array<FoundRow, 16> found_;
 };
 
 struct InterfaceInfo {
@@ -334,15 +356,18 @@ class Host {
   static constexpr uint32_t kEncodingBinary = 0xFFFF;
 
   // ---- Calls by exact declaration
+  // Prepares each row once and allocates nothing per call.
   template <typename... A>
-  Value Call(REALobject self, const std::string& declaration, A&&... args) {
-    return CallWith(self, declaration, {Arg(std::forward<A>(args))...});
+  Value Call(REALobject self, std::string_view declaration, A&&... args) {
+    const Arg list[] = {Arg(std::forward<A>(args))..., Arg(nullptr)};
+    return CallArgs(self, declaration, list, sizeof...(A));
   }
   // Calls the setter of a row (the assigned value comes last).
   template <typename... A>
   void CallSetter(REALobject self, const std::string& declaration, A&&... args) {
     CallSetterWith(self, declaration, {Arg(std::forward<A>(args))...});
   }
+  Value CallArgs(REALobject self, std::string_view declaration, const Arg* args, std::size_t count);
   Value CallWith(REALobject self, const std::string& declaration, std::vector<Arg> args);
   void CallSetterWith(REALobject self, const std::string& declaration, std::vector<Arg> args);
   // Reads a property through its getter.
@@ -384,6 +409,9 @@ class Host {
   // Hands over the misuse seen so far and forgets it (tests that provoke it).
   std::vector<std::string> TakeMisuse() { return std::exchange(misuse_, {}); }
   std::size_t LiveCount() const;
+  // Handles the host still holds memory for: the alive ones and a bounded
+  // quarantine of dead ones, kept so that stale handles are recognised.
+  std::size_t HeldCount() const;
 
   // ---- Used by the resolver entries (not by tests)
   struct Impl;
