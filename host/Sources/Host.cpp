@@ -299,6 +299,8 @@ void Host::Impl::RegisterClass(REALclassDefinition* definition) {
     Error(message);
     ok = false;
   };
+  const std::string sizeProblem = RecordSizeProblem(name, info->dataSize);
+  if (!sizeProblem.empty()) fail(at + ": " + sizeProblem);
   if (!info->superName.empty() && !classes.count(info->superName)) {
     fail(at + ": superclass \"" + info->superName + "\" is not a registered class");
   }

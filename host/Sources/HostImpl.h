@@ -75,6 +75,9 @@ int EntryIndex(const std::string& keyOrDeclaration);
 const char* EntryName(std::size_t index);
 // The resolver handed to every plug-in.
 void* HostResolver(const char* key);
+// Entries of properties and arrays reached by name (NamedAccess.cpp); null
+// for other keys and for keys of the other pointer width.
+void* NamedAccessEntry(const std::string& key, bool thirtyTwoBitKeys);
 
 struct Host::Impl {
   Host& host;
@@ -133,6 +136,13 @@ struct Host::Impl {
                const std::vector<Arg>& args, TypeKind result, const std::string& what);
   void* MakeClosure(ClassInfo* cls, std::size_t method);
 };
+
+// Why a class of the package may not register with this instance data size
+// on this target; empty when it may (and for classes of other packages).
+std::string RecordSizeProblem(const std::string& className, std::size_t declared);
+
+// An Integer property stored in a host-side property holder.
+bool StoredInteger(Host::Impl& impl, REALobject object, const char* name, int64_t* out);
 
 // Converts bytes of the host's text to and from character positions.
 std::size_t CharCount(const HostString& s);
