@@ -358,6 +358,8 @@ void Host::Impl::RegisterClass(REALclassDefinition* definition) {
   static_assert(sizeof(REALclassDefinition) == kClassSlots * sizeof(uintptr_t), "class definition size");
   CheckZeroSlots(slots, kClassUnusedSlots, [&](const std::string& why) { fail(at + ": " + why); });
   if (FlagsOverflow(slots[kClassFlags])) fail(at + ": flags slot 20 uses the upper 32 bits");
+  const std::string sizeProblem = RecordSizeProblem(name, info->dataSize);
+  if (!sizeProblem.empty()) fail(at + ": " + sizeProblem);
   if (!info->superName.empty() && !classes.count(info->superName)) {
     fail(at + ": superclass \"" + info->superName + "\" is not a registered class");
   }

@@ -102,6 +102,9 @@ int EntryIndex(const std::string& keyOrDeclaration);
 const char* EntryName(std::size_t index);
 // The resolver handed to every plug-in.
 void* HostResolver(const char* key);
+// Entries of properties and arrays reached by name (NamedAccess.cpp); null
+// for other keys and for keys of the other pointer width.
+void* NamedAccessEntry(const std::string& key, bool thirtyTwoBitKeys);
 
 struct Host::Impl {
   Host& host;
@@ -197,6 +200,13 @@ struct Host::Impl {
   Value Adopt(TypeKind kind, void* handle, std::string_view what);
   void* MakeClosure(ClassInfo* cls, std::size_t method);
 };
+
+// Why a class of the package may not register with this instance data size
+// on this target; empty when it may (and for classes of other packages).
+std::string RecordSizeProblem(const std::string& className, std::size_t declared);
+
+// An Integer property stored in a host-side property holder.
+bool StoredInteger(Host::Impl& impl, REALobject object, const char* name, int64_t* out);
 
 // Converts bytes of the host's text to and from character positions.
 std::size_t CharCount(const HostString& s);

@@ -278,6 +278,11 @@ uintptr_t GetPropValueIntegerImpl(Host::Impl* impl, REALobject object, const cha
       }
       return 0;
     }
+    int64_t stored = 0;
+    if (StoredInteger(*impl, object, name, &stored)) {
+      *out = static_cast<RBInteger>(stored);
+      return 1;
+    }
     ClassInfo* cls = reinterpret_cast<ObjectHeader*>(object)->cls;
     const PropertyInfo* property = cls->FindProperty(name);
     if (property == nullptr || property->kind != TypeKind::Integer || property->getter == nullptr) return 0;
@@ -472,6 +477,7 @@ void* HostResolver(const char* key) {
   if (profile.missingKeys.count(key)) return nullptr;
   auto extra = impl->extraEntries.find(key);
   if (extra != impl->extraEntries.end()) return extra->second;
+  if (void* entry = NamedAccessEntry(key, profile.thirtyTwoBitKeys)) return entry;
   const int id = EntryIndex(key);
   // Global methods are reached by declaration only, never by key.
   if (id < 0 || static_cast<std::size_t>(id) >= kFirstGlobal) return nullptr;

@@ -286,9 +286,14 @@ TEST_P(AVLTreeTest, ComparerResultsOtherThanOneAndMinusOneMeanEqual) {
     RBInteger greater;
     std::vector<std::string> keys;
   };
+  // A word whose low 32 bits are 1: on 64-bit targets it is not 1, since
+  // the tree tests the whole word; a 32-bit Integer has no higher bits.
+  const RBInteger lowBitsOne = static_cast<RBInteger>((uint64_t{1} << 32) + 1);
+  const std::vector<std::string> lowBitsOneKeys =
+      sizeof(RBInteger) == 8 ? std::vector<std::string>{"3", "5"} : std::vector<std::string>{"3", "5", "7", "9"};
   // Each comparer answers -1 for "less" and `greater` for "greater".
   for (const AnswerCase& c : {AnswerCase{0, {"5"}}, AnswerCase{2, {"3", "5"}}, AnswerCase{5, {"3", "5"}},
-                              AnswerCase{1, {"3", "5", "7", "9"}}}) {
+                              AnswerCase{1, {"3", "5", "7", "9"}}, AnswerCase{lowBitsOne, lowBitsOneKeys}}) {
     ObjectRef comparer =
         oskhost::fixtures::VariantComparer(host(), [this, c](REALobject a, REALobject b) -> RBInteger {
           const long x = std::atol(host().VariantText(a).c_str());

@@ -44,7 +44,9 @@ struct HostProfile {
   std::optional<double> version = 2019.02;
   // Resolver keys and global method declarations that this host lacks.
   std::set<std::string> missingKeys;
-  // Offer the 32-bit key "REALGetPropValueInt" in place of "REALGetPropValueInteger".
+  // Offer the keys of a 32-bit host in place of their 64-bit counterparts:
+  // "REALGetPropValueInt" and "REALSetPropValueInt" for the Integer property
+  // keys, "RuntimeArrayDirectGet{Get,Set,Insert}Proc" for the typed array keys.
   bool thirtyTwoBitKeys = false;
   // The host's text rules. Off: InStr matches bytes exactly and StrComp mode 1
   // folds ASCII letters only. On: both ignore case by Unicode case folding.
@@ -427,6 +429,14 @@ class Host {
   std::map<std::string, int64_t> announced_;
 };
 
+// A class of the package and the instance data size it declares on this
+// target, which follows the pointer width; 0 for a class not built here.
+struct PackageClassRecord {
+  std::string className;
+  std::size_t dataSize;
+};
+const std::vector<PackageClassRecord>& PackageClassRecords();
+
 // Ready-made host-side objects for tests, sessions and benchmarks.
 namespace fixtures {
 
@@ -452,6 +462,17 @@ ObjectRef ObjectComparer(Host& host, std::function<RBInteger(REALobject, REALobj
 
 // A plain object with no methods (identity only).
 ObjectRef PlainObject(Host& host);
+
+// A host-side object whose properties plug-ins read and write by name. Each
+// property has a type ("Integer", "Int32", "Int8" or "Boolean") and starts at 0.
+ObjectRef PropertyHolder(Host& host, const std::vector<std::pair<std::string, std::string>>& properties);
+int64_t StoredValue(Host& host, REALobject holder, const std::string& property);
+void SetStoredValue(Host& host, REALobject holder, const std::string& property, int64_t value);
+
+// A host array of "Integer", "Int32", "Int8" or "Boolean" elements that
+// plug-ins reach through the typed array procedures, and its elements.
+ObjectRef HostArray(Host& host, const std::string& elementType, const std::vector<int64_t>& values);
+std::vector<int64_t> ArrayValues(Host& host, REALobject array);
 
 }  // namespace fixtures
 
