@@ -54,7 +54,6 @@ struct LedgerEntry {
 
 struct LoadedPlugin {
   std::string name;
-  std::string copyPath;
   void* handle = nullptr;
 };
 
@@ -96,7 +95,6 @@ struct Host::Impl {
 
   std::vector<LoadedPlugin> plugins;
   std::string currentPlugin;
-  std::string tempDir;
 
   std::vector<uint64_t> calls;                        // by entry index
   std::unordered_map<std::string, uint64_t> asks;     // resolver questions by key
