@@ -1042,7 +1042,7 @@ struct Interpreter::State {
     const ClassInfo& cls = PluginClass(container, stmt.value->at, "For Each");
     if (cls.FindMethod("Iterator() as Iterator") == nullptr) {
       Fail(stmt.value->at, "class " + cls.name + " cannot be used in For Each: it has no \"Iterator() as Iterator\" "
-                           "row (only hosts from 2019.02 have the host's iteration)");
+                           "row: the class does not support the host's For Each, or this host is older than 2019.02");
     }
     const Type type = Resolve(stmt.type);
     Val iterator;
