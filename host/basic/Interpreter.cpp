@@ -162,7 +162,18 @@ struct Interpreter::State {
   }
 
   // ---- Types
+  std::map<std::string, Type> resolved;  // by lowercased name; names only ever get added
+
   Type Resolve(const TypeName& name) {
+    const std::string key = LowerWord(name.name);
+    auto known = resolved.find(key);
+    if (known != resolved.end()) return known->second;
+    Type type = ResolveNew(name);
+    resolved[key] = type;
+    return type;
+  }
+
+  Type ResolveNew(const TypeName& name) {
     Type type;
     type.name = name.name;
     const std::string lower = LowerWord(name.name);
@@ -1073,7 +1084,14 @@ struct Interpreter::State {
   }
 
   // ---- The program's classes become host-side classes.
+  // First every class gets its name, so that methods can name any of them.
   void DefineClasses() {
+    struct Defined {
+      HostClass hostClass;
+      UserClass* cls;
+      std::vector<const InterfaceInfo*> interfaces;
+    };
+    std::vector<Defined> defined;
     for (const auto& decl : program.classes) {
       const std::string lower = LowerWord(decl->name);
       if (userClasses.count(lower) || PluginClassNamed(decl->name) || procedures.count(lower)) {
@@ -1089,30 +1107,33 @@ struct Interpreter::State {
       }
       auto cls = std::make_unique<UserClass>();
       cls->decl = decl.get();
-      UserClass* raw = cls.get();
-      HostClass defined = host.DefineClass(decl->name, interfaceList);
-      for (const auto& method : decl->methods) {
-        defined.Method(DeclarationOf(*method, interfaces), [this, raw, m = method.get()](HostCall& call) {
-          return CallFromHost(*raw, *m, call);
-        });
+      defined.push_back({host.DefineClass(decl->name, interfaceList), cls.get(), interfaces});
+      cls->info = host.FindClass(decl->name);
+      userClasses[lower] = std::move(cls);
+    }
+    for (Defined& item : defined) {
+      const ClassDecl& decl = *item.cls->decl;
+      for (const auto& method : decl.methods) {
+        item.hostClass.Method(DeclarationOf(*method, item.interfaces),
+                              [this, raw = item.cls, m = method.get()](HostCall& call) {
+                                return CallFromHost(*raw, *m, call);
+                              });
       }
-      defined.OnDestroy([this](REALobject self) {
+      item.hostClass.OnDestroy([this](REALobject self) {
         auto it = instances.find(self);
         if (it == instances.end()) return;
         std::unique_ptr<Instance> gone = std::move(it->second);
         instances.erase(it);
       });
       // Every method an interface asks for must be there.
-      for (const InterfaceInfo* interface : interfaces) {
+      for (const InterfaceInfo* interface : item.interfaces) {
         for (const MethodInfo& row : interface->methods) {
-          if (defined.info().FindMethod(row.decl.text) == nullptr) {
-            Fail(decl->at, "class " + decl->name + " implements " + interface->name + " but has no method \"" +
-                               row.decl.text + "\"");
+          if (item.hostClass.info().FindMethod(row.decl.text) == nullptr) {
+            Fail(decl.at, "class " + decl.name + " implements " + interface->name + " but has no method \"" +
+                              row.decl.text + "\"");
           }
         }
       }
-      cls->info = host.FindClass(decl->name);
-      userClasses[lower] = std::move(cls);
     }
   }
 
