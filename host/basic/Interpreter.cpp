@@ -23,6 +23,7 @@ struct Val {
   enum class Kind { Nil, Integer, Double, Boolean, String, Object };
   Kind kind = Kind::Nil;
   int64_t integer = 0;
+  bool isUnsigned = false;  // a UInt64: `integer` holds its bits
   double real = 0;
   bool boolean = false;
   std::string text;
@@ -30,7 +31,10 @@ struct Val {
 
   REALobject handle() const { return object ? object->get() : nullptr; }
   bool IsNumber() const { return kind == Kind::Integer || kind == Kind::Double; }
-  double Number() const { return kind == Kind::Integer ? static_cast<double>(integer) : real; }
+  double Number() const {
+    if (kind != Kind::Integer) return real;
+    return isUnsigned ? static_cast<double>(static_cast<uint64_t>(integer)) : static_cast<double>(integer);
+  }
 };
 
 Val Integer(int64_t v) {
@@ -56,6 +60,27 @@ Val Text(std::string v) {
   val.kind = Val::Kind::String;
   val.text = std::move(v);
   return val;
+}
+
+Val Unsigned(uint64_t v) {
+  Val val = Integer(static_cast<int64_t>(v));
+  val.isUnsigned = true;
+  return val;
+}
+
+std::string IntegerText(const Val& v) {
+  return v.isUnsigned ? std::to_string(static_cast<uint64_t>(v.integer)) : std::to_string(v.integer);
+}
+
+// Orders two integers, either of which may be a UInt64.
+int CompareIntegers(const Val& a, const Val& b) {
+  const bool aHigh = a.isUnsigned && a.integer < 0, bHigh = b.isUnsigned && b.integer < 0;
+  if (aHigh != bHigh) return aHigh ? 1 : -1;
+  if (aHigh) {
+    const uint64_t x = static_cast<uint64_t>(a.integer), y = static_cast<uint64_t>(b.integer);
+    return x < y ? -1 : x > y;
+  }
+  return a.integer < b.integer ? -1 : a.integer > b.integer;
 }
 
 const char* KindName(Val::Kind kind) {
@@ -266,6 +291,11 @@ struct Interpreter::State {
       if (!std::isfinite(value.real) || std::fabs(value.real) >= 9.2e18) Fail(at, what + ": number out of range");
       return Integer(static_cast<int64_t>(value.real));
     }
+    if (type.kind == Type::Kind::Integer) {
+      Val converted = value;
+      converted.isUnsigned = type.host == TypeKind::UInt64;
+      return converted;
+    }
     if (type.kind == Type::Kind::Double && value.kind == Val::Kind::Integer) return Real(static_cast<double>(value.integer));
     return value;
   }
@@ -294,7 +324,7 @@ struct Interpreter::State {
     if (kind == TypeKind::Void) return Val();
     if (kind == TypeKind::Boolean) return Boolean(value.AsBool());
     if (kind == TypeKind::Double || kind == TypeKind::Single) return Real(value.AsDouble());
-    if (kind == TypeKind::UInt64) return Integer(static_cast<int64_t>(value.AsUInt64()));
+    if (kind == TypeKind::UInt64) return Unsigned(value.AsUInt64());
     if (IsIntegerKind(kind)) return Integer(value.AsInteger());
     if (kind == TypeKind::String) return Text(value.Text());
     if (kind == TypeKind::Object) return FromObject(value.TakeObject());
@@ -770,7 +800,7 @@ struct Interpreter::State {
     if (name == "str") {
       if (args.size() != 1) Fail(callee.at, "Str takes one argument");
       const Val& v = args[0];
-      if (v.kind == Val::Kind::Integer) return Text(std::to_string(v.integer));
+      if (v.kind == Val::Kind::Integer) return Text(IntegerText(v));
       if (v.kind == Val::Kind::Double) return Text(FormatDouble(v.real));
       if (v.kind == Val::Kind::Boolean) return Text(v.boolean ? "True" : "False");
       if (v.kind == Val::Kind::String) return v;
@@ -834,7 +864,7 @@ struct Interpreter::State {
       int order = 0;
       if (left.IsNumber() && right.IsNumber()) {
         if (left.kind == Val::Kind::Integer && right.kind == Val::Kind::Integer) {
-          order = left.integer < right.integer ? -1 : left.integer > right.integer;
+          order = CompareIntegers(left, right);
         } else {
           order = left.Number() < right.Number() ? -1 : left.Number() > right.Number();
         }
@@ -892,7 +922,7 @@ struct Interpreter::State {
 
   std::string PrintText(const Val& value, Position at) {
     switch (value.kind) {
-      case Val::Kind::Integer: return std::to_string(value.integer);
+      case Val::Kind::Integer: return IntegerText(value);
       case Val::Kind::Double: return FormatDouble(value.real);
       case Val::Kind::Boolean: return value.boolean ? "True" : "False";
       case Val::Kind::String: return value.text;
