@@ -210,6 +210,7 @@ class Parser {
   // A block ends before a word that closes it ("End X", "Next", "Wend",
   // "Else", "ElseIf"); the caller checks which one it is.
   Block ParseBlock(std::initializer_list<const char*> endWords) {
+    Nested nested(*this);
     Block block;
     for (;;) {
       if (At(Token::Kind::LineEnd)) {
@@ -418,9 +419,31 @@ class Parser {
     return expr;
   }
 
+  // Nesting is bounded so that a hostile program cannot overflow the stack.
+  struct Nested {
+    Parser& parser;
+    explicit Nested(Parser& p) : parser(p) {
+      if (++parser.depth_ > kMaxNesting) {
+        throw SyntaxError(parser.Peek().at, "expressions and blocks nested more than " +
+                                                std::to_string(kMaxNesting) + " deep");
+      }
+    }
+    ~Nested() { --parser.depth_; }
+  };
+
+  // A left-leaning chain (a + b + c ..., a.b.c ...) deepens the tree too.
+  void Longer(int& links) const {
+    if (++links > kMaxChain) {
+      throw SyntaxError(Peek().at, "an expression chains more than " + std::to_string(kMaxChain) + " operations");
+    }
+  }
+
   ExprPtr ParseExpression() {
+    Nested nested(*this);
     ExprPtr left = ParseAnd();
+    int links = 0;
     while (IsWord("or")) {
+      Longer(links);
       const Token op = Next();
       left = Binary(std::move(left), op, ParseAnd());
     }
@@ -428,7 +451,9 @@ class Parser {
   }
   ExprPtr ParseAnd() {
     ExprPtr left = ParseNot();
+    int links = 0;
     while (IsWord("and")) {
+      Longer(links);
       const Token op = Next();
       left = Binary(std::move(left), op, ParseNot());
     }
@@ -436,6 +461,7 @@ class Parser {
   }
   ExprPtr ParseNot() {
     if (IsWord("not")) {
+      Nested nested(*this);
       ExprPtr expr = NewExpr(Expr::Kind::Unary, Next().at);
       expr->text = "not";
       expr->left = ParseNot();
@@ -460,7 +486,9 @@ class Parser {
   }
   ExprPtr ParseSum() {
     ExprPtr left = ParseProduct();
+    int links = 0;
     while (IsSymbol("+") || IsSymbol("-")) {
+      Longer(links);
       const Token op = Next();
       left = Binary(std::move(left), op, ParseProduct());
     }
@@ -468,7 +496,9 @@ class Parser {
   }
   ExprPtr ParseProduct() {
     ExprPtr left = ParseUnary();
+    int links = 0;
     while (IsSymbol("*") || IsSymbol("/") || IsSymbol("\\") || IsWord("mod")) {
+      Longer(links);
       const Token op = Next();
       left = Binary(std::move(left), op, ParseUnary());
     }
@@ -476,6 +506,7 @@ class Parser {
   }
   ExprPtr ParseUnary() {
     if (IsSymbol("-")) {
+      Nested nested(*this);
       ExprPtr expr = NewExpr(Expr::Kind::Unary, Next().at);
       expr->text = "-";
       expr->left = ParseUnary();
@@ -496,7 +527,9 @@ class Parser {
   }
   ExprPtr ParsePostfix() {
     ExprPtr expr = ParsePrimary();
+    int links = 0;
     for (;;) {
+      if (IsSymbol(".") || IsSymbol("(")) Longer(links);
       if (IsSymbol(".")) {
         const Position at = Next().at;
         ExprPtr member = NewExpr(Expr::Kind::Member, at);
@@ -572,8 +605,11 @@ class Parser {
     Expected("a value");
   }
 
+  static constexpr int kMaxNesting = 200;
+  static constexpr int kMaxChain = 1000;
   std::vector<Token> tokens_;
   std::size_t pos_ = 0;
+  int depth_ = 0;
 };
 
 }  // namespace

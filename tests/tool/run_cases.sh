@@ -43,6 +43,9 @@ bad 1 $'While True\n  Sub Inner()\n  End Sub\nWend' "$F:2:3: syntax error: expec
 bad 1 $'Class C\n  Print 1\nEnd Class' "$F:2:3: syntax error: expected 'Dim', 'Sub', 'Function' or 'End Class' in a class"
 bad 1 'x = = 1' "$F:1:5: syntax error: expected a value, found '='"
 bad 1 'Dim 5 As Integer' "$F:1:5: syntax error: expected a variable name, found the number 5"
+# Nesting and chains are bounded, so that no program can overflow the parser's stack.
+bad 1 "Print $(printf '(%.0s' {1..300})1$(printf ')%.0s' {1..300})" "$F:1:207: syntax error: expressions and blocks nested more than 200 deep"
+bad 1 "Print 1$(printf '+1%.0s' {1..1200})" "$F:1:2008: syntax error: an expression chains more than 1000 operations"
 
 # Run-time errors: the line, and the program stops with exit status 1.
 bad 1 $'Dim t As AVLTree\nPrint "before"\nt.Add 1, Nil' "$F:3: run-time error: calling .Add on Nil" "before"
