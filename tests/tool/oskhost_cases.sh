@@ -4,6 +4,7 @@
 # standard output (out) or standard error (err). Every case runs with TMPDIR
 # set to an empty folder, which must be empty again afterwards.
 # usage: oskhost_cases.sh OSKHOST PLUGIN_DIR TEST_PLUGIN_DIR WORK_DIR
+# OSKHOST_EMULATOR, when set, runs oskhost (qemu for another target).
 set -u
 oskhost=$1 P=$2 T=$3 W=$4
 
@@ -17,7 +18,7 @@ run_case() {  # run_case STATUS "ARGS" [out+|out-|err+|err- TEXT]...
   local want=$1 args=$2
   shift 2
   # shellcheck disable=SC2086
-  eval "\"$oskhost\" $args" > "$W/out" 2> "$W/err"
+  eval "${OSKHOST_EMULATOR:-} \"$oskhost\" $args" > "$W/out" 2> "$W/err"
   local got=$? problems=()
   [ "$got" -eq "$want" ] || problems+=("exit status $got, expected $want")
   while [ $# -gt 0 ]; do
@@ -75,7 +76,8 @@ run_case 1 "$W/folder.so" err+ "$W/folder.so: is a folder, not a plug-in library
 run_case 1 "$W/text.so" err+ "$W/text.so: cannot load as a plug-in library: $W/text.so:" err- "oskhost."
 run_case 1 "$I $W/missing.so $P/oskavltree.so" err+ "missing.so: cannot open" out+ "class AVLTree"
 # Private copies go to TMPDIR.
-TMPDIR="$W/not-there" "$oskhost" "$I" > /dev/null 2> "$W/err"
+# shellcheck disable=SC2086
+TMPDIR="$W/not-there" ${OSKHOST_EMULATOR:-} "$oskhost" "$I" > /dev/null 2> "$W/err"
 if [ $? -eq 1 ] && grep -qF "cannot make a folder for a private copy in $W/not-there" "$W/err"; then
   echo "ok: TMPDIR=$W/not-there oskhost $I"
 else

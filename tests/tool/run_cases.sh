@@ -3,6 +3,7 @@
 # and the message it must give on standard error (and, where it matters, what
 # it printed before stopping).
 # usage: run_cases.sh OSKHOST WORK_DIR
+# OSKHOST_EMULATOR, when set, runs oskhost (qemu for another target).
 set -u
 oskhost=$1 W=$2
 rm -rf "$W" && mkdir -p "$W" || exit 1
@@ -15,7 +16,8 @@ bad() {
   [ $# -gt 0 ] && shift
   [ "${1:-}" = "--" ] && shift
   printf '%s\n' "$program" > "$W/bad.bas"
-  "$oskhost" "$@" run "$W/bad.bas" > "$W/out" 2> "$W/err"
+  # shellcheck disable=SC2086
+  env ${CASE_ENV:-} ${OSKHOST_EMULATOR:-} "$oskhost" "$@" run "$W/bad.bas" > "$W/out" 2> "$W/err"
   local got=$? problems=()
   [ "$got" -eq "$want" ] || problems+=("exit status $got, expected $want")
   grep -qF -- "$message" "$W/err" || problems+=("stderr lacks: $message")
@@ -81,10 +83,13 @@ grep -q "not reached\|ledger" "$W/out" "$W/err" && { failures=$((failures + 1));
 bad 1 $'Class Node\n  Dim Other As Node\nEnd Class\nDim n As New Node\nn.Other = n\nPrint "done"' \
   "$F: the reference ledger after the run:" "done"
 grep -q "leak" "$W/err" || { failures=$((failures + 1)); echo "FAILED: the cycle is not reported as a leak"; cat "$W/err"; }
-bad 1 $'Dim s As New ObjectSet\nDim holder As New ObjectQueue\ns.Add holder\nholder.Push s' "$F: the reference ledger after the run:"
+# Plug-in objects in a cycle leak the plug-ins' own memory too, which the
+# leak sanitizer would report on top of the ledger.
+CASE_ENV="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  bad 1 $'Dim s As New ObjectSet\nDim holder As New ObjectQueue\ns.Add holder\nholder.Push s' "$F: the reference ledger after the run:"
 
 # Files and plug-ins.
-"$oskhost" run "$W/missing.bas" > /dev/null 2> "$W/err"
+${OSKHOST_EMULATOR:-} "$oskhost" run "$W/missing.bas" > /dev/null 2> "$W/err"
 if [ $? -eq 1 ] && grep -qF "$W/missing.bas: cannot open: No such file or directory" "$W/err"; then
   echo "ok: missing program"
 else

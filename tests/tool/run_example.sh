@@ -2,12 +2,14 @@
 # Runs one program of docs/examples through `oskhost run` and compares what
 # it prints with the expected output kept beside it (NAME.out).
 # usage: run_example.sh OSKHOST PROGRAM.bas
+# OSKHOST_EMULATOR, when set, runs oskhost (qemu for another target).
 set -u
 oskhost=$1 program=$2
 expected="${program%.bas}.out"
 actual=$(mktemp) errors=$(mktemp)
 trap 'rm -f "$actual" "$errors"' EXIT
-"$oskhost" run "$program" > "$actual" 2> "$errors"
+# shellcheck disable=SC2086
+${OSKHOST_EMULATOR:-} "$oskhost" run "$program" > "$actual" 2> "$errors"
 status=$?
 ok=1
 if [ "$status" -ne 0 ]; then
