@@ -1,10 +1,12 @@
 // ObjectSet against std::unordered_set<void*> plus std::vector<void*> (the
 // membership index and the ordered member array of the same members):
 //
-//   Exists        members picked at random        unordered_set::count
+//   Exists        every member, shuffled          unordered_set::count
 //   Remove(item)  the middle member, added back   std::find + erase, push_back
 //   Memory        heap per member after filling   the same two containers
 #include <algorithm>
+#include <map>
+#include <random>
 #include <unordered_set>
 
 #include "SuiteSupport.h"
@@ -27,6 +29,8 @@ struct SetFixture {
   std::vector<REALobject> probes;
   double pluginBytes = 0;
   double anchorBytes = 0;
+  double stride = 0;   // most common distance between consecutive members' addresses
+  double regular = 0;  // share of consecutive members at that distance
 
   void (*add)(REALobject, REALobject) = nullptr;
   RBBoolean (*exists)(REALobject, REALobject) = nullptr;
@@ -43,6 +47,7 @@ struct SetFixture {
     members.reserve(static_cast<std::size_t>(size));
     for (int64_t i = 0; i < size; ++i) members.push_back(oskhost::fixtures::PlainObject(*host));
     set = host->New(kClass);
+    MeasureStride();
 
     std::size_t before = HeapInUse();
     for (const ObjectRef& member : members) add(set, member);
@@ -55,7 +60,24 @@ struct SetFixture {
     }
     anchorBytes = static_cast<double>(HeapInUse() - before) / static_cast<double>(size);
 
-    for (int64_t pick : Picks(size)) probes.push_back(members[static_cast<std::size_t>(pick)]);
+    // Every member once, in a shuffled order: each look-up starts cold.
+    for (const ObjectRef& member : members) probes.push_back(member.get());
+    std::shuffle(probes.begin(), probes.end(), std::mt19937_64(static_cast<uint64_t>(size)));
+  }
+  // How regularly the members' addresses run: the set's memory depends on it.
+  void MeasureStride() {
+    std::map<intptr_t, std::size_t> distances;
+    for (std::size_t i = 1; i < members.size(); ++i) {
+      ++distances[reinterpret_cast<intptr_t>(members[i].get()) - reinterpret_cast<intptr_t>(members[i - 1].get())];
+    }
+    std::size_t most = 0;
+    for (const auto& [distance, count] : distances) {
+      if (count > most) {
+        most = count;
+        stride = static_cast<double>(distance);
+      }
+    }
+    regular = members.size() > 1 ? static_cast<double>(most) / static_cast<double>(members.size() - 1) : 1;
   }
   ~SetFixture() {
     set.Reset();
@@ -139,6 +161,8 @@ void MemoryPlugin(benchmark::State& state, int64_t size) {
   for (auto _ : state) {
   }
   ReportBytes(state, f.pluginBytes);
+  state.counters["stride"] = f.stride;
+  state.counters["regular"] = f.regular;
 }
 
 void MemoryAnchor(benchmark::State& state, int64_t size) {

@@ -42,7 +42,11 @@ HostEntries Entries() {
   return entries;
 }
 
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
+std::size_t HeapInUse() {
+  // Large blocks (a member array of 10^6 entries) are mapped on their own.
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
 
 namespace {
 
@@ -61,6 +65,11 @@ AnyFixture* FindShared(const std::string& key) { return gShared && gSharedKey ==
 void DropShared() {
   gShared.reset();
   gSharedKey.clear();
+  // Hand the freed fixture back as whole free space, so that the next
+  // fixture's objects are allocated one after the other, as a program that
+  // creates them in a loop gets them, and not into the leftovers of the
+  // last one. The set's memory depends on how its members' addresses run.
+  malloc_trim(0);
 }
 
 void Register(const std::string& name, const std::string& way, const std::vector<int64_t>& sizes,

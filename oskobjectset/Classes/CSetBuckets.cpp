@@ -84,13 +84,16 @@ RBInteger CBuckets::NestedSlots(RBInteger parentSlots) {
 
 // Host handles are aligned, so the low bits of an address carry nothing and
 // an address taken modulo the slot count would use a fraction of the slots.
-// The key turns the alignment bits into the highest ones and multiplies by
-// an odd constant (a one-to-one mix); each table then takes its slot as the
-// leading fraction of the key times its slot count and passes the remainder
-// on. Objects allocated at a regular stride land in distinct slots, and
-// those that share a slot are spread again over the table below it.
+// The key rotates the low bits to the top and multiplies by an odd constant
+// (one to one, so distinct handles keep distinct keys); each table then
+// takes its slot as the leading fraction of the key times its slot count
+// and passes the remainder on. Objects allocated one after the other, at a
+// regular stride, land in distinct slots, and those that share a slot are
+// spread again over the table below it. Rotating by five bits rather than
+// by the four of the alignment spreads best the runs of allocations that a
+// heap with holes in it hands out.
 SlotWalk::SlotWalk(REALobject object) {
-  constexpr unsigned kAlignmentBits = 4;
+  constexpr unsigned kAlignmentBits = 5;
   constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;  // 2^64 divided by the golden ratio, made odd
   const uint64_t address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object));
   rest_ = ((address >> kAlignmentBits) | (address << (64 - kAlignmentBits))) * kMix;
