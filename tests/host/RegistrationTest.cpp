@@ -68,8 +68,9 @@ TEST_F(RegistrationTest, OldHostsOnlyNoteNamesThatNobodyRegistered) {
 TEST_F(RegistrationTest, CallsAreCheckedAgainstTheDeclaration) {
   Host& h = LoadBadRecords(HostProfile::Version(2019.02));
   ObjectRef object = h.New("SoundClass");
-  // Integer is pointer-wide: a 32-bit C++ int does not match it.
-  EXPECT_THROW(h.Call(object, "Find(n as Integer) as Integer", 3), oskhost::HostError);
+  // Integer is pointer-wide: a C++ integer of the other width does not match it.
+  using OtherWidth = std::conditional_t<sizeof(RBInteger) == 8, int32_t, int64_t>;
+  EXPECT_THROW(h.Call(object, "Find(n as Integer) as Integer", OtherWidth{3}), oskhost::HostError);
   EXPECT_THROW(h.Call(object, "Find(n as Integer) as Integer", true), oskhost::HostError);
   EXPECT_THROW(h.Call(object, "Find(n as Integer) as Integer"), oskhost::HostError);
   EXPECT_THROW(h.Call(object, "Add(item as Object)", h.NewString("x")), oskhost::HostError);

@@ -342,9 +342,20 @@ TEST_P(AVLTreeTest, IntegerOrderComparesSignedValuesOfAnyVariant) {
   host().Call(tree, kAdd, host().NewVariantDouble(3.9), nullptr);
   host().Call(tree, kAdd, host().NewVariantBool(true), nullptr);
   Add(tree, -5, nullptr);
-  Add(tree, int64_t{1} << 40, nullptr);
+  // A key above 2^31 is read as a host Integer: whole on 64-bit targets, by
+  // its low 32 bits (7) on 32-bit ones, where it sorts between 3 and 12.
+  const int64_t big = (int64_t{1} << 40) + 7;
+  ObjectRef value = oskhost::fixtures::PlainObject(host());
+  Add(tree, big, value);
   Add(tree, 12, nullptr);  // equal to "12abc"
-  EXPECT_THAT(Keys(tree), ElementsAre("-5", "True", "3.9", "12abc", "1099511627776"));
+  if (sizeof(RBInteger) == 8) {
+    EXPECT_THAT(Keys(tree), ElementsAre("-5", "True", "3.9", "12abc", "1099511627783"));
+  } else {
+    EXPECT_THAT(Keys(tree), ElementsAre("-5", "True", "3.9", "1099511627783", "12abc"));
+  }
+  // So a lookup by 7 finds that key on 32-bit targets only.
+  EXPECT_EQ(Item(tree, 7).Object(), sizeof(RBInteger) == 8 ? nullptr : value.get());
+  EXPECT_EQ(Item(tree, big).Object(), value.get());
 }
 
 // ---------------------------------------------------------------------------

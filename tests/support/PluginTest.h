@@ -28,6 +28,16 @@ constexpr double kFramework = 2010.04;
 constexpr double kIteration = 2019.02;
 constexpr double kEverything = 100.0;
 
+// oskqueuestack keeps 64-bit instance data and is built for 64-bit targets
+// only; suites that need it skip on 32-bit targets and say why.
+constexpr bool kHasQueueStack = sizeof(void*) == 8;
+#define OSK_SKIP_WITHOUT_QUEUESTACK()                                                         \
+  do {                                                                                        \
+    if (!::osktest::kHasQueueStack) {                                                         \
+      GTEST_SKIP() << "needs oskqueuestack, which is built for 64-bit targets only";          \
+    }                                                                                         \
+  } while (false)
+
 class PluginTest : public ::testing::Test {
  protected:
   // Starts a host of the given profile and loads the named deliverables
