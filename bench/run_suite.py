@@ -67,6 +67,12 @@ def ns(value):
     return "%.1f ns" % value
 
 
+def bytes_text(value):
+    if value is None:
+        return "-"
+    return "%.3f" % value if value < 10 else "%.1f" % value
+
+
 def ratio(a, b):
     return "-" if a is None or b is None or b == 0 else "%.2f" % (a / b)
 
@@ -105,8 +111,8 @@ def table(context, costs, memory):
                 plugin = memory.get((name, "plugin", size))
                 anchor = memory.get((name, "anchor", size))
                 lines.append("| %s | %s | %s | %s | %s |" % (
-                    name.replace(".Memory", ""), size_text(size), "-" if plugin is None else "%.1f" % plugin,
-                    "-" if anchor is None else "%.1f" % anchor, ratio(plugin, anchor)))
+                    name.replace(".Memory", ""), size_text(size), bytes_text(plugin), bytes_text(anchor),
+                    ratio(plugin, anchor)))
     if context:
         lines.append("")
         lines.append("Machine: %s CPUs at %s MHz, load average %s when the run started." % (
