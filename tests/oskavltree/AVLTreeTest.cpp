@@ -176,6 +176,8 @@ class AVLTreeMissingEntry : public PluginTest, public ::testing::WithParamInterf
 TEST_P(AVLTreeMissingEntry, RegistersOnlyWhenEveryDirectEntryIsBound) {
   HostProfile profile = HostProfile::Version(GetParam().version);
   profile.missingKeys.insert(GetParam().missing);
+  // Newer hosts' plug-ins look the global method up, and miss it.
+  if (std::string(GetParam().missing) == kStrComp && GetParam().version >= kFramework) ExpectMisses({kStrComp});
   Host& h = Start(profile, {"oskinterfaces", "oskavltree"}, false);
   EXPECT_EQ(h.FindClass("AVLTree") != nullptr, GetParam().registers);
 }
@@ -288,6 +290,7 @@ TEST_P(AVLTreeTest, RepeatedConstructorLetsTheEarlierComparerGo) {
 // A comparer object without "Compare(a as Variant,b as Variant) as Integer"
 // counts as nil: string order, and the tree does not keep it.
 TEST_P(AVLTreeTest, ComparerWithoutCompareFallsBackToStringOrder) {
+  ExpectMisses({"Compare(a as Variant,b as Variant) as Integer"});
   ObjectRef plain = oskhost::fixtures::PlainObject(host());
   ObjectRef tree = host().New("AVLTree", kConstructorComparer, plain);
   EXPECT_EQ(host().RefCount(plain), 1);
@@ -512,6 +515,7 @@ TEST_P(AVLTreeTest, ExportKeepsTheContainerLockedAndPassesKeysAsStored) {
 
 // A nil container, or one without the needed "Add", gets nothing.
 TEST_P(AVLTreeTest, ExportWithoutAUsableContainerDoesNothing) {
+  ExpectMisses({"Add(item as Variant)"});
   ObjectRef tree = IntegerTree();
   Add(tree, 1, nullptr);
   ObjectRef plain = oskhost::fixtures::PlainObject(host());

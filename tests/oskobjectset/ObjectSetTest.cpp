@@ -278,6 +278,7 @@ TEST_F(ObjectSetTest, AddItemsFromTheSetItselfAddsNothing) {
 
 // An iterator that lacks HasNext or GetNext adds nothing (and calls nothing).
 TEST_F(ObjectSetTest, AddItemsFromAnIncompleteIteratorAddsNothing) {
+  ExpectMisses({"HasNext() as Boolean", "GetNext() as Object"});
   ObjectRef set = NewSet();
   ObjectRef item = fixtures::PlainObject(host());
   int calls = 0;
@@ -383,6 +384,7 @@ TEST_F(ObjectSetTest, SortEndsWithAnyAnswers) {
 }
 
 TEST_F(ObjectSetTest, SortWithoutAUsableComparerDoesNothing) {
+  ExpectMisses({"Compare(a as Object,b as Object) as Integer"});
   ObjectRef set = NewSet();
   std::vector<ObjectRef> o = NewObjects(3);
   Add(set, o[2]);

@@ -45,8 +45,12 @@ class PluginTest : public ::testing::Test {
   // unless `expectClean` is false.
   Host& Start(const HostProfile& profile, std::initializer_list<const char*> deliverables,
               bool expectClean = true) {
+    // A host that a test replaces is checked like one that ends with the test.
+    ExpectCleanLedger();
     host_.reset();
     host_ = std::make_unique<Host>(profile);
+    for (const std::string& declaration : pendingMisses_) host_->ExpectMiss(declaration);
+    pendingMisses_.clear();
     const bool ok = host_->LoadPlugins(deliverables);
     if (expectClean) {
       EXPECT_TRUE(ok);
@@ -59,6 +63,20 @@ class PluginTest : public ::testing::Test {
   }
 
   Host& host() { return *host_; }
+
+  // Declares look-ups (REALLoadObjectMethod, global methods) that this test
+  // expects to find nothing, each at least once; any other failed look-up
+  // fails the test at its end like a leak. Holds for the current host, or,
+  // before the first Start, for the host that Start makes.
+  void ExpectMisses(std::initializer_list<const char*> declarations) {
+    for (const char* declaration : declarations) {
+      if (host_) {
+        host_->ExpectMiss(declaration);
+      } else {
+        pendingMisses_.push_back(declaration);
+      }
+    }
+  }
 
   // Checks the ledger now; a test that ends without calling it is checked in TearDown.
   void ExpectCleanLedger() {
@@ -74,6 +92,7 @@ class PluginTest : public ::testing::Test {
 
  private:
   std::unique_ptr<Host> host_;
+  std::vector<std::string> pendingMisses_;
 };
 
 // Texts of a list of string results.
