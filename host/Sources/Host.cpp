@@ -43,6 +43,33 @@ constexpr uintptr_t kExpectedRecordVersion = 13;
 // Method rows with this flag implement the host's Iterable and Iterator.
 constexpr uint32_t kIterationFlags = 132;
 
+// Slots that the host reads nothing from; a plug-in leaves them zero. The
+// property row's slot 6 is not among them: the host hands it to the getter.
+constexpr std::size_t kClassUnusedSlots[] = {11, 12, 13, 14, 16, 17, 21, 22, 23, 24, 25, 26, 27, 28};
+constexpr std::size_t kClassSlots = 29;
+constexpr std::size_t kMethodUnusedSlots[] = {4, 5};
+constexpr std::size_t kMethodFlagsSlot = 3;
+constexpr std::size_t kPropertyUnusedSlots[] = {7, 8, 9, 10, 11};
+constexpr std::size_t kPropertyFlagsSlot = 3;
+constexpr std::size_t kConstantUnusedSlots[] = {1, 2, 3, 4};
+constexpr std::size_t kInterfaceUnusedSlots[] = {4, 5};
+
+// True when a flags slot holds more than its 32-bit value (64-bit targets).
+bool FlagsOverflow(uintptr_t slot) { return (slot >> 16 >> 16) != 0; }
+
+// Reports every listed slot of `record` that is not zero.
+template <std::size_t N, typename Report>
+bool CheckZeroSlots(const uintptr_t* record, const std::size_t (&unused)[N], Report report) {
+  bool clean = true;
+  for (std::size_t slot : unused) {
+    if (record[slot] != 0) {
+      report("slot " + std::to_string(slot) + " is not zero");
+      clean = false;
+    }
+  }
+  return clean;
+}
+
 const char* Text(uintptr_t slot) { return reinterpret_cast<const char*>(slot); }
 REALproc Proc(uintptr_t slot) { return reinterpret_cast<REALproc>(slot); }
 
@@ -122,7 +149,20 @@ Host& Host::Require() {
 
 void Host::Impl::Error(const std::string& message) { host.errors_.push_back(message); }
 
-void Host::Impl::Announce(int64_t version) { host.announced_[currentPlugin] = version; }
+// A plug-in announces its interface version exactly once, before it
+// registers anything; the host checks that while it loads the plug-in.
+void Host::Impl::Announce(int64_t version) {
+  if (!currentPlugin.empty() && ++announcements[currentPlugin] > 1) {
+    Error(currentPlugin + ": \"RegisterPluginVersion\" is called more than once");
+  }
+  host.announced_[currentPlugin] = version;
+}
+
+void Host::Impl::CheckAnnounced(const std::string& record) {
+  if (!currentPlugin.empty() && announcements[currentPlugin] == 0) {
+    Error(currentPlugin + ": " + record + " is registered before \"RegisterPluginVersion\"");
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Loading
@@ -161,6 +201,10 @@ bool Host::Load(const std::string& path) {
   impl_->currentPlugin = name;
   entry(&HostResolver);
   impl_->currentPlugin.clear();
+  // A host without the entry leaves the plug-in nothing to announce with.
+  if (impl_->announcements[name] == 0 && !profile_.missingKeys.count("RegisterPluginVersion")) {
+    errors_.push_back(name + ": \"RegisterPluginVersion\" is never called");
+  }
   return true;
 }
 
@@ -223,12 +267,14 @@ void Host::Impl::RegisterInterface(REALinterfaceDefinition* definition) {
   const char* name = Text(slots[1]);
   if (name == nullptr || *name == '\0') return Error(where + "without a name");
   const std::string at = where + name;
+  CheckAnnounced(std::string("interface ") + name);
   if (slots[0] != kExpectedRecordVersion) {
     return Error(at + ": record version " + std::to_string(slots[0]) + ", expected 13");
   }
   if (interfaceMap.count(name) || classes.count(name) || FindHostInterface(name)) {
     return Error(at + ": the name is already registered");
   }
+  bool ok = CheckZeroSlots(slots, kInterfaceUnusedSlots, [&](const std::string& why) { Error(at + ": " + why); });
   auto info = std::make_unique<InterfaceInfo>();
   info->plugin = currentPlugin;
   info->name = name;
@@ -236,10 +282,15 @@ void Host::Impl::RegisterInterface(REALinterfaceDefinition* definition) {
   const std::size_t count = slots[3];
   if (count > 0 && rows == nullptr) return Error(at + ": " + std::to_string(count) + " rows but no table");
   std::set<std::string> seen;
-  bool ok = true;
   for (std::size_t i = 0; i < count; ++i) {
     const uintptr_t* row = rows + i * kMethodRowSlots;
     const std::string rowAt = at + ", row " + std::to_string(i + 1);
+    auto rowFault = [&](const std::string& why) {
+      Error(rowAt + ": " + why);
+      ok = false;
+    };
+    CheckZeroSlots(row, kMethodUnusedSlots, rowFault);
+    if (FlagsOverflow(row[kMethodFlagsSlot])) rowFault("flags slot 3 uses the upper 32 bits");
     const char* text = Text(row[2]);
     std::string why;
     if (text == nullptr) {
@@ -276,6 +327,7 @@ void Host::Impl::RegisterClass(REALclassDefinition* definition) {
   const char* name = Text(slots[kClassName]);
   if (name == nullptr || *name == '\0') return Error(where + "without a name");
   const std::string at = where + name;
+  CheckAnnounced(std::string("class ") + name);
   if (slots[kClassVersion] != kExpectedRecordVersion) {
     return Error(at + ": record version " + std::to_string(slots[kClassVersion]) + ", expected 13");
   }
@@ -284,7 +336,6 @@ void Host::Impl::RegisterClass(REALclassDefinition* definition) {
     return Error(at + ": the name is already registered");
   }
   if (slots[kClassDataOffset] != 0) return Error(at + ": the reserved slot 4 is not zero");
-  if ((slots[kClassFlags] >> 16 >> 16) != 0) return Error(at + ": flags use more than 32 bits");
 
   auto info = std::make_unique<ClassInfo>();
   info->plugin = currentPlugin;
@@ -299,6 +350,9 @@ void Host::Impl::RegisterClass(REALclassDefinition* definition) {
     Error(message);
     ok = false;
   };
+  static_assert(sizeof(REALclassDefinition) == kClassSlots * sizeof(uintptr_t), "class definition size");
+  CheckZeroSlots(slots, kClassUnusedSlots, [&](const std::string& why) { fail(at + ": " + why); });
+  if (FlagsOverflow(slots[kClassFlags])) fail(at + ": flags slot 20 uses the upper 32 bits");
   if (!info->superName.empty() && !classes.count(info->superName)) {
     fail(at + ": superclass \"" + info->superName + "\" is not a registered class");
   }
@@ -311,6 +365,9 @@ void Host::Impl::RegisterClass(REALclassDefinition* definition) {
   for (std::size_t i = 0; methods != nullptr && i < methodCount; ++i) {
     const uintptr_t* row = methods + i * kMethodRowSlots;
     const std::string rowAt = at + ", method row " + std::to_string(i + 1);
+    auto rowFault = [&](const std::string& why) { fail(rowAt + ": " + why); };
+    CheckZeroSlots(row, kMethodUnusedSlots, rowFault);
+    if (FlagsOverflow(row[kMethodFlagsSlot])) rowFault("flags slot 3 uses the upper 32 bits");
     const char* text = Text(row[2]);
     if (text == nullptr) {
       fail(rowAt + ": no declaration");
@@ -343,6 +400,9 @@ void Host::Impl::RegisterClass(REALclassDefinition* definition) {
   for (std::size_t i = 0; properties != nullptr && i < propertyCount; ++i) {
     const uintptr_t* row = properties + i * kPropertyRowSlots;
     const std::string rowAt = at + ", property row " + std::to_string(i + 1);
+    auto rowFault = [&](const std::string& why) { fail(rowAt + ": " + why); };
+    CheckZeroSlots(row, kPropertyUnusedSlots, rowFault);
+    if (FlagsOverflow(row[kPropertyFlagsSlot])) rowFault("flags slot 3 uses the upper 32 bits");
     PropertyInfo property;
     property.name = Text(row[1]) ? Text(row[1]) : "";
     property.type = Text(row[2]) ? Text(row[2]) : "";
@@ -362,10 +422,13 @@ void Host::Impl::RegisterClass(REALclassDefinition* definition) {
   const std::size_t constantCount = slots[kClassConstantCount];
   if (constantCount > 0 && constants == nullptr) fail(at + ": constants counted but no table");
   for (std::size_t i = 0; constants != nullptr && i < constantCount; ++i) {
-    const char* text = Text(constants[i * kConstantRowSlots]);
+    const uintptr_t* row = constants + i * kConstantRowSlots;
+    const std::string rowAt = at + ", constant row " + std::to_string(i + 1);
+    CheckZeroSlots(row, kConstantUnusedSlots, [&](const std::string& why) { fail(rowAt + ": " + why); });
+    const char* text = Text(row[0]);
     std::string why;
     if (text == nullptr || !ParseConstant(text, &why)) {
-      fail(at + ", constant row " + std::to_string(i + 1) + ": " + (text ? why : "no declaration"));
+      fail(rowAt + ": " + (text ? why : "no declaration"));
       continue;
     }
     info->constants.push_back(text);

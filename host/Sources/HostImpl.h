@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -98,6 +99,15 @@ struct Host::Impl {
   std::string currentPlugin;
   std::string tempDir;
 
+  // Look-ups by declaration that found nothing, in the order they happened,
+  // and the declarations a test said it expects to miss.
+  struct Miss {
+    std::string declaration;
+    std::string message;
+  };
+  std::vector<Miss> misses;
+  std::set<std::string> expectedMisses;
+
   std::vector<uint64_t> calls;                        // by entry index
   std::unordered_map<std::string, uint64_t> asks;     // resolver questions by key
   std::unordered_map<std::string, void*> extraEntries;  // offered by tests
@@ -120,6 +130,7 @@ struct Host::Impl {
   void LockString(REALstring string);
   void UnlockString(REALstring string);
   void Misuse(const std::string& message);
+  void RecordMiss(const char* declaration, const std::string& message);
   std::string Describe(const void* handle) const;
 
   // Registration
@@ -127,6 +138,9 @@ struct Host::Impl {
   void RegisterInterface(REALinterfaceDefinition* definition);
   void Error(const std::string& message);
   void Announce(int64_t version);  // "RegisterPluginVersion" of the loading plug-in
+  // Reports a registration of the loading plug-in that comes before its announcement.
+  void CheckAnnounced(const std::string& record);
+  std::map<std::string, int> announcements;  // "RegisterPluginVersion" calls by plug-in
 
   // Calls
   Value Invoke(REALproc fn, REALobject self, const std::vector<TypeKind>& params,

@@ -112,6 +112,10 @@ REALobject Host::Impl::NewVariant(const VariantValue& value) {
 
 void Host::Impl::Misuse(const std::string& message) { host.misuse_.push_back(message); }
 
+void Host::Impl::RecordMiss(const char* declaration, const std::string& message) {
+  misses.push_back(Miss{declaration, message});
+}
+
 std::string Host::Impl::Describe(const void* handle) const {
   auto it = ledger.find(handle);
   if (it == ledger.end()) return "unknown handle " + HandleText(handle);
@@ -333,7 +337,29 @@ std::vector<std::string> Host::LedgerProblems() const {
                          " reference(s)");
     }
   }
+  // A look-up that finds nothing usually means a misspelled declaration that
+  // a plug-in then treats as "no such method": unless the test expects it.
+  std::set<std::string> missed;
+  std::set<std::string> reported;
+  for (const Impl::Miss& miss : impl_->misses) {
+    missed.insert(miss.declaration);
+    if (impl_->expectedMisses.count(miss.declaration) || !reported.insert(miss.message).second) continue;
+    problems.push_back("unexpected failed look-up: " + miss.message);
+  }
+  for (const std::string& declaration : impl_->expectedMisses) {
+    if (!missed.count(declaration)) {
+      problems.push_back("expected failed look-up never happened: \"" + declaration + "\"");
+    }
+  }
   return problems;
+}
+
+void Host::ExpectMiss(const std::string& declaration) { impl_->expectedMisses.insert(declaration); }
+
+std::vector<std::string> Host::misses() const {
+  std::vector<std::string> messages;
+  for (const Impl::Miss& miss : impl_->misses) messages.push_back(miss.message);
+  return messages;
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // and the global host-language functions by declaration. Each entry counts
 // its calls; none lets a C++ exception escape into a plug-in.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -172,11 +173,22 @@ void UnlockString(REALstring string) {
 void* LoadObjectMethod(REALobject object, const char* declaration) {
   Host::Impl* impl = Enter(kLoadObjectMethod);
   return Guard<void*>(impl, nullptr, [&]() -> void* {
-    if (object == nullptr || declaration == nullptr) return nullptr;
+    if (declaration == nullptr) {
+      impl->Misuse("REALLoadObjectMethod: no declaration");
+      return nullptr;
+    }
+    if (object == nullptr) {
+      impl->RecordMiss(declaration, std::string("REALLoadObjectMethod on nil for \"") + declaration + "\"");
+      return nullptr;
+    }
     if (!impl->CheckObject(object, "REALLoadObjectMethod")) return nullptr;
     ClassInfo* cls = reinterpret_cast<ObjectHeader*>(object)->cls;
     const MethodInfo* method = cls->FindMethod(declaration);
-    if (method == nullptr) return nullptr;
+    if (method == nullptr) {
+      impl->RecordMiss(declaration, std::string("REALLoadObjectMethod found no \"") + declaration +
+                                        "\" on an object of class " + cls->name);
+      return nullptr;
+    }
     if (cls->hostSide) return method->closure;
     return reinterpret_cast<void*>(method->function);
   });
@@ -184,15 +196,27 @@ void* LoadObjectMethod(REALobject object, const char* declaration) {
 
 void* GlobalMethodEntry(std::size_t id);
 
-void* LoadGlobalMethod(const char*, const char* declaration) {
+// The module argument is always null: global methods are found by their
+// declaration alone, and a binding that passes a module on is at fault.
+void* LoadGlobalMethod(const char* module, const char* declaration) {
   Host::Impl* impl = Enter(kLoadGlobalMethod);
   return Guard<void*>(impl, nullptr, [&]() -> void* {
-    if (declaration == nullptr) return nullptr;
+    if (module != nullptr) {
+      char address[32];
+      std::snprintf(address, sizeof address, "%p", static_cast<const void*>(module));
+      impl->Misuse(std::string("REALLoadGlobalMethod: module argument ") + address + " is not null" +
+                   (declaration ? " for \"" + std::string(declaration) + "\"" : std::string()));
+    }
+    if (declaration == nullptr) {
+      impl->Misuse("REALLoadGlobalMethod: no declaration");
+      return nullptr;
+    }
     for (std::size_t id = kFirstGlobal; id < kEntryCount; ++id) {
       if (std::strcmp(kEntryNames[id], declaration) != 0) continue;
-      if (impl->host.profile().missingKeys.count(declaration)) return nullptr;
+      if (impl->host.profile().missingKeys.count(declaration)) break;
       return GlobalMethodEntry(id);
     }
+    impl->RecordMiss(declaration, std::string("REALLoadGlobalMethod found no global method \"") + declaration + "\"");
     return nullptr;
   });
 }

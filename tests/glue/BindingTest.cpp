@@ -148,6 +148,7 @@ TEST_F(BindingTest, StringContentsWithoutTheBytesEntry) {
 
 TEST_F(BindingTest, WithoutLenBTheLengthIsZero) {
   Host& h = StartProbe(Missing({kLenB}));
+  ExpectMisses({kLenB});
   StringRef text = h.NewString("abcd");
   EXPECT_EQ(h.Call(probe_, "StringLength(s as String) as Integer", text.get()).AsInteger(), 0);
   EXPECT_EQ(h.Call(probe_, "ContentsLength(s as String) as Integer", text.get()).AsInteger(), -1);

@@ -64,6 +64,23 @@ REALclassDefinition BadProperty = {kRecordVersion, "BadProperty", nullptr, 0, 0,
 REALmethodDefinition InterfaceRows[] = {OSK_METHOD(Nothing, "Run()")};
 REALinterfaceDefinition InterfaceWithFunction = {kRecordVersion, "IRunner", InterfaceRows, 1, 0, 0};
 
+// Slots that the host does not read, filled where they must stay zero (set
+// in PluginEntry below). The upper half of a flags slot exists on 64-bit
+// targets only.
+const REALslot kUpperFlag = static_cast<REALslot>(static_cast<uint64_t>(1) << 32);
+BAD_CLASS(StrayClassSlots, "StrayClassSlots", OneMethod, "");
+BAD_CLASS(WideClassFlags, "WideClassFlags", OneMethod, "");
+REALmethodDefinition StrayMethodRows[] = {
+    OSK_METHOD(Nothing, "Clear()"),
+    OSK_METHOD(Nothing, "Reset()"),
+};
+REALproperty StrayPropertyRows[] = {OSK_PROPERTY("Size", "Integer", Zero)};
+REALconstant StrayConstantRows[] = {OSK_CONSTANT("Answer = 42")};
+REALclassDefinition StrayRows = {kRecordVersion, "StrayRows", nullptr, 0, 0, nullptr, nullptr,
+                                 StrayPropertyRows, 1, StrayMethodRows, 2, {}, "", {}, StrayConstantRows, 1, 0, {}};
+REALmethodDefinition StrayInterfaceRows[] = {OSK_INTERFACE_METHOD("Run()")};
+REALinterfaceDefinition StrayInterface = {kRecordVersion, "IStray", StrayInterfaceRows, 1, 0, 0};
+
 }  // namespace
 
 void PluginEntry(void) {
@@ -79,6 +96,20 @@ void PluginEntry(void) {
   REALRegisterClass(&NoFunction);
   REALRegisterClass(&BadProperty);
   REALRegisterInterface(&InterfaceWithFunction);
+  StrayClassSlots.unused11[1] = 1;  // slot 12
+  StrayClassSlots.unused21[0] = 1;  // slot 21
+  REALRegisterClass(&StrayClassSlots);
+  WideClassFlags.flags = kFlagConsoleSafe | kUpperFlag;
+  REALRegisterClass(&WideClassFlags);
+  StrayMethodRows[0].unused4 = 1;
+  StrayMethodRows[1].flags = kRowFlagStandard | kUpperFlag;
+  StrayPropertyRows[0].unused7[2] = 1;  // slot 9
+  StrayPropertyRows[0].flags = kRowFlagStandard | kUpperFlag;
+  StrayConstantRows[0].unused1[1] = 1;  // slot 2
+  REALRegisterClass(&StrayRows);
+  StrayInterface.unused5 = 1;
+  StrayInterfaceRows[0].unused5 = 1;
+  REALRegisterInterface(&StrayInterface);
   // The same record twice is an error too.
   REALRegisterClass(&SoundClass);
 }

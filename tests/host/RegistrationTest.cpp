@@ -37,9 +37,51 @@ TEST_F(RegistrationTest, EveryFaultIsReportedWithPluginClassAndRow) {
       "badrecords: interface IRunner, row 1: interface rows carry no functions",
       "badrecords: class SoundClass: the definition is registered twice",
   };
-  for (const char* message : expected) EXPECT_THAT(h.errors(), Contains(std::string(message)));
-  EXPECT_EQ(h.errors().size(), std::size(expected));
+  std::vector<std::string> all(std::begin(expected), std::end(expected));
+  // Slots the host does not read must be zero; a flags slot holds 32 bits.
+  const char* const stray[] = {
+      "badrecords: class StrayClassSlots: slot 12 is not zero",
+      "badrecords: class StrayClassSlots: slot 21 is not zero",
+      "badrecords: class StrayRows, method row 1: slot 4 is not zero",
+      "badrecords: class StrayRows, property row 1: slot 9 is not zero",
+      "badrecords: class StrayRows, constant row 1: slot 2 is not zero",
+      "badrecords: interface IStray: slot 5 is not zero",
+      "badrecords: interface IStray, row 1: slot 5 is not zero",
+  };
+  all.insert(all.end(), std::begin(stray), std::end(stray));
+  if (sizeof(void*) == 8) {
+    all.push_back("badrecords: class WideClassFlags: flags slot 20 uses the upper 32 bits");
+    all.push_back("badrecords: class StrayRows, method row 2: flags slot 3 uses the upper 32 bits");
+    all.push_back("badrecords: class StrayRows, property row 1: flags slot 3 uses the upper 32 bits");
+  }
+  for (const std::string& message : all) EXPECT_THAT(h.errors(), Contains(message));
+  EXPECT_EQ(h.errors().size(), all.size());
+  // A record with a stray slot is not registered.
+  EXPECT_EQ(h.FindClass("StrayRows"), nullptr);
+  EXPECT_EQ(h.FindInterface("IStray"), nullptr);
   for (const std::string& error : h.errors()) EXPECT_THAT(error, Not(HasSubstr("SoundClass,")));
+}
+
+// "RegisterPluginVersion" comes exactly once, before any registration.
+TEST_F(RegistrationTest, StartUpOrderIsChecked) {
+  struct Order {
+    const char* plugin;
+    std::vector<std::string> errors;
+  };
+  const Order orders[] = {
+      {"order_sound", {}},
+      {"order_announce_twice", {"order_announce_twice: \"RegisterPluginVersion\" is called more than once"}},
+      {"order_register_first", {"order_register_first: class Ordered is registered before \"RegisterPluginVersion\""}},
+      {"order_never_announce",
+       {"order_never_announce: class Ordered is registered before \"RegisterPluginVersion\"",
+        "order_never_announce: \"RegisterPluginVersion\" is never called"}},
+  };
+  for (const Order& order : orders) {
+    SCOPED_TRACE(order.plugin);
+    Host& h = Start(kIteration, {});
+    EXPECT_TRUE(h.Load(std::string(OSK_TEST_PLUGIN_DIR "/") + order.plugin + ".so"));
+    EXPECT_EQ(h.errors(), order.errors);
+  }
 }
 
 TEST_F(RegistrationTest, SoundClassIsReadAndGetsItsDataOffset) {
@@ -68,8 +110,9 @@ TEST_F(RegistrationTest, OldHostsOnlyNoteNamesThatNobodyRegistered) {
 TEST_F(RegistrationTest, CallsAreCheckedAgainstTheDeclaration) {
   Host& h = LoadBadRecords(HostProfile::Version(2019.02));
   ObjectRef object = h.New("SoundClass");
-  // Integer is pointer-wide: a 32-bit C++ int does not match it.
-  EXPECT_THROW(h.Call(object, "Find(n as Integer) as Integer", 3), oskhost::HostError);
+  // Integer is pointer-wide: a C++ integer of the other width does not match it.
+  using OtherWidth = std::conditional_t<sizeof(RBInteger) == 8, int32_t, int64_t>;
+  EXPECT_THROW(h.Call(object, "Find(n as Integer) as Integer", OtherWidth{3}), oskhost::HostError);
   EXPECT_THROW(h.Call(object, "Find(n as Integer) as Integer", true), oskhost::HostError);
   EXPECT_THROW(h.Call(object, "Find(n as Integer) as Integer"), oskhost::HostError);
   EXPECT_THROW(h.Call(object, "Add(item as Object)", h.NewString("x")), oskhost::HostError);

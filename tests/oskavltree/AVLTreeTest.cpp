@@ -144,6 +144,8 @@ class AVLTreeMissingEntry : public PluginTest, public ::testing::WithParamInterf
 TEST_P(AVLTreeMissingEntry, RegistersOnlyWhenEveryDirectEntryIsBound) {
   HostProfile profile = HostProfile::Version(GetParam().version);
   profile.missingKeys.insert(GetParam().missing);
+  // Newer hosts' plug-ins look the global method up, and miss it.
+  if (std::string(GetParam().missing) == kStrComp && GetParam().version >= kFramework) ExpectMisses({kStrComp});
   Host& h = Start(profile, {"oskinterfaces", "oskavltree"}, false);
   EXPECT_EQ(h.FindClass("AVLTree") != nullptr, GetParam().registers);
 }
@@ -256,6 +258,7 @@ TEST_P(AVLTreeTest, RepeatedConstructorLetsTheEarlierComparerGo) {
 // A comparer object without "Compare(a as Variant,b as Variant) as Integer"
 // counts as nil: string order, and the tree does not keep it.
 TEST_P(AVLTreeTest, ComparerWithoutCompareFallsBackToStringOrder) {
+  ExpectMisses({"Compare(a as Variant,b as Variant) as Integer"});
   ObjectRef plain = oskhost::fixtures::PlainObject(host());
   ObjectRef tree = host().New("AVLTree", kConstructorComparer, plain);
   EXPECT_EQ(host().RefCount(plain), 1);
@@ -310,9 +313,20 @@ TEST_P(AVLTreeTest, IntegerOrderComparesSignedValuesOfAnyVariant) {
   host().Call(tree, kAdd, host().NewVariantDouble(3.9), nullptr);
   host().Call(tree, kAdd, host().NewVariantBool(true), nullptr);
   Add(tree, -5, nullptr);
-  Add(tree, int64_t{1} << 40, nullptr);
+  // A key above 2^31 is read as a host Integer: whole on 64-bit targets, by
+  // its low 32 bits (7) on 32-bit ones, where it sorts between 3 and 12.
+  const int64_t big = (int64_t{1} << 40) + 7;
+  ObjectRef value = oskhost::fixtures::PlainObject(host());
+  Add(tree, big, value);
   Add(tree, 12, nullptr);  // equal to "12abc"
-  EXPECT_THAT(Keys(tree), ElementsAre("-5", "True", "3.9", "12abc", "1099511627776"));
+  if (sizeof(RBInteger) == 8) {
+    EXPECT_THAT(Keys(tree), ElementsAre("-5", "True", "3.9", "12abc", "1099511627783"));
+  } else {
+    EXPECT_THAT(Keys(tree), ElementsAre("-5", "True", "3.9", "1099511627783", "12abc"));
+  }
+  // So a lookup by 7 finds that key on 32-bit targets only.
+  EXPECT_EQ(Item(tree, 7).Object(), sizeof(RBInteger) == 8 ? nullptr : value.get());
+  EXPECT_EQ(Item(tree, big).Object(), value.get());
 }
 
 // ---------------------------------------------------------------------------
@@ -469,6 +483,7 @@ TEST_P(AVLTreeTest, ExportKeepsTheContainerLockedAndPassesKeysAsStored) {
 
 // A nil container, or one without the needed "Add", gets nothing.
 TEST_P(AVLTreeTest, ExportWithoutAUsableContainerDoesNothing) {
+  ExpectMisses({"Add(item as Variant)"});
   ObjectRef tree = IntegerTree();
   Add(tree, 1, nullptr);
   ObjectRef plain = oskhost::fixtures::PlainObject(host());

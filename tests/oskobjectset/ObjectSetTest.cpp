@@ -279,6 +279,7 @@ TEST_F(ObjectSetTest, AddItemsFromTheSetItselfAddsNothing) {
 
 // An iterator that lacks HasNext or GetNext adds nothing (and calls nothing).
 TEST_F(ObjectSetTest, AddItemsFromAnIncompleteIteratorAddsNothing) {
+  ExpectMisses({"HasNext() as Boolean", "GetNext() as Object"});
   ObjectRef set = NewSet();
   ObjectRef item = fixtures::PlainObject(host());
   int calls = 0;
@@ -313,7 +314,9 @@ TEST_F(ObjectSetTest, SortOrdersByTheComparerBothWays) {
   const std::vector<int> keyList = {5, 3, 9, 1, 3, 7, 0, 9, 2, 8, 4, 6, 5, 1, 2, 0, 11, 10, 3, 6};
   const std::vector<SortCase> cases = {
       {"minus one, zero, one", [](RBInteger s) { return s; }},
-      {"read as 32 bits", [](RBInteger s) { return s + (RBInteger{1} << 32); }},
+      // Bits above the low 32 of a 64-bit answer are not looked at; a 32-bit
+      // Integer has none, so there the answer is the plain sign.
+      {"read as 32 bits", [](RBInteger s) { return static_cast<RBInteger>(static_cast<uint64_t>(s) + (uint64_t{1} << 32)); }},
   };
   for (const SortCase& c : cases) {
     for (bool ascending : {true, false}) {
@@ -382,6 +385,7 @@ TEST_F(ObjectSetTest, SortEndsWithAnyAnswers) {
 }
 
 TEST_F(ObjectSetTest, SortWithoutAUsableComparerDoesNothing) {
+  ExpectMisses({"Compare(a as Object,b as Object) as Integer"});
   ObjectRef set = NewSet();
   std::vector<ObjectRef> o = NewObjects(3);
   Add(set, o[2]);
@@ -520,7 +524,7 @@ TEST_F(ObjectSetTest, RandomOperationsAgreeWithAnOrderedModel) {
       Add(set, nullptr);
     } else if (op < 55) {
       const int64_t index = static_cast<int64_t>(random() % (model.size() + 4)) - 2;
-      host().Call(set, kRemoveAt, RBInteger{index});
+      host().Call(set, kRemoveAt, static_cast<RBInteger>(index));
       if (index >= 0 && index < static_cast<int64_t>(model.size())) removeAt(index);
       else lastError = -2;
     } else if (op < 65) {
@@ -535,7 +539,7 @@ TEST_F(ObjectSetTest, RandomOperationsAgreeWithAnOrderedModel) {
     } else if (op < 80) {
       const int64_t index = static_cast<int64_t>(random() % (model.size() + 2)) - 1;
       const bool inside = index >= 0 && index < static_cast<int64_t>(model.size());
-      EXPECT_EQ(host().Call(set, kGetAt, RBInteger{index}).Object(), inside ? model[index] : nullptr);
+      EXPECT_EQ(host().Call(set, kGetAt, static_cast<RBInteger>(index)).Object(), inside ? model[index] : nullptr);
     } else if (op < 87) {
       REALobject got = host().Call(set, kGetNext).Object();
       const bool inside = position < static_cast<int64_t>(model.size());

@@ -221,6 +221,7 @@ TEST_F(ObjectQueueTest, AddItemsStartsWhereAHalfWalkedSourceStands) {
 }
 
 TEST_F(ObjectQueueTest, AddItemsFromNilOrAnObjectWithoutTheRowsAddsNothing) {
+  ExpectMisses({"HasNext() as Boolean", "GetNext() as Object"});
   a = Obj();
   AddItems(q, nullptr);
   AddItems(q, a);  // no HasNext/GetNext rows

@@ -177,6 +177,7 @@ TEST_F(ObjectStackTest, AddItemsStartsWhereAHalfWalkedSourceStands) {
 }
 
 TEST_F(ObjectStackTest, AddItemsFromNilOrAnObjectWithoutTheRowsAddsNothing) {
+  ExpectMisses({"HasNext() as Boolean", "GetNext() as Object"});
   AddItems(s, nullptr);
   AddItems(s, a);
   EXPECT_EQ(Size(s), 0);

@@ -179,6 +179,7 @@ TEST_F(MultiTest, RebuildReadsTheCallersIteratorOnceFromTheStart) {
 // A nil iterator, or one lacking a method the rebuild needs, is an empty
 // delimiter set: no tokens, and nothing is called on it.
 TEST_F(MultiTest, NilOrIncompleteDelimiterIteratorGivesNoTokens) {
+  ExpectMisses({"HasNext() as Boolean", "GetNext() as String", "MoveFirst()"});
   host().ResetCounters();
   ObjectRef nilDelims = host().New("StringMultiTokenizerList", kMultiConstructor, host().NewString("a,b"), nullptr);
   EXPECT_EQ(host().Calls("REALLoadObjectMethod"), 0u);

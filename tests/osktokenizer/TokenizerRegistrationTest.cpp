@@ -177,6 +177,9 @@ TEST_P(TokenizerWithoutEntry, LeavesOutTheClassesThatNeedIt) {
   const MissingCase& c = GetParam();
   HostProfile profile = HostProfile::Version(c.version);
   profile.missingKeys.insert(c.missing);
+  // A global method that the host lacks is a failed look-up on the hosts
+  // whose plug-ins load it by declaration.
+  if (std::string(c.missing).find('(') != std::string::npos && c.version >= kFramework) ExpectMisses({c.missing});
   Host& h = Start(profile, {"oskinterfaces", "osktokenizer"});
   EXPECT_EQ(ClassNames(h, "osktokenizer"), c.registered);
   for (const std::string& name : c.registered) {

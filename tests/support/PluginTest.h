@@ -28,6 +28,16 @@ constexpr double kFramework = 2010.04;
 constexpr double kIteration = 2019.02;
 constexpr double kEverything = 100.0;
 
+// oskqueuestack keeps 64-bit instance data and is built for 64-bit targets
+// only; suites that need it skip on 32-bit targets and say why.
+constexpr bool kHasQueueStack = sizeof(void*) == 8;
+#define OSK_SKIP_WITHOUT_QUEUESTACK()                                                         \
+  do {                                                                                        \
+    if (!::osktest::kHasQueueStack) {                                                         \
+      GTEST_SKIP() << "needs oskqueuestack, which is built for 64-bit targets only";          \
+    }                                                                                         \
+  } while (false)
+
 class PluginTest : public ::testing::Test {
  protected:
   // Starts a host of the given profile and loads the named deliverables
@@ -35,8 +45,12 @@ class PluginTest : public ::testing::Test {
   // unless `expectClean` is false.
   Host& Start(const HostProfile& profile, std::initializer_list<const char*> deliverables,
               bool expectClean = true) {
+    // A host that a test replaces is checked like one that ends with the test.
+    ExpectCleanLedger();
     host_.reset();
     host_ = std::make_unique<Host>(profile);
+    for (const std::string& declaration : pendingMisses_) host_->ExpectMiss(declaration);
+    pendingMisses_.clear();
     const bool ok = host_->LoadPlugins(deliverables);
     if (expectClean) {
       EXPECT_TRUE(ok);
@@ -49,6 +63,20 @@ class PluginTest : public ::testing::Test {
   }
 
   Host& host() { return *host_; }
+
+  // Declares look-ups (REALLoadObjectMethod, global methods) that this test
+  // expects to find nothing, each at least once; any other failed look-up
+  // fails the test at its end like a leak. Holds for the current host, or,
+  // before the first Start, for the host that Start makes.
+  void ExpectMisses(std::initializer_list<const char*> declarations) {
+    for (const char* declaration : declarations) {
+      if (host_) {
+        host_->ExpectMiss(declaration);
+      } else {
+        pendingMisses_.push_back(declaration);
+      }
+    }
+  }
 
   // Checks the ledger now; a test that ends without calling it is checked in TearDown.
   void ExpectCleanLedger() {
@@ -64,6 +92,7 @@ class PluginTest : public ::testing::Test {
 
  private:
   std::unique_ptr<Host> host_;
+  std::vector<std::string> pendingMisses_;
 };
 
 // Texts of a list of string results.

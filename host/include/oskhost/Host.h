@@ -360,10 +360,18 @@ class Host {
   bool IsAlive(const void* handle) const;
   // Marks a handle as deliberately kept past the end of a test.
   void Keep(const void* handle);
-  // Leaks (anything alive and not kept) and every misuse seen so far.
+  // Leaks (anything alive and not kept), every misuse seen so far, failed
+  // look-ups that were not expected and expected ones that never happened.
   std::vector<std::string> LedgerProblems() const;
+  // Says that REALLoadObjectMethod or a global-method look-up of exactly this
+  // declaration is expected to find nothing, at least once.
+  void ExpectMiss(const std::string& declaration);
+  // Every failed look-up so far, described.
+  std::vector<std::string> misses() const;
   // Misuse only (double releases, unknown or dead handles).
   const std::vector<std::string>& misuse() const { return misuse_; }
+  // Hands over the misuse seen so far and forgets it (tests that provoke it).
+  std::vector<std::string> TakeMisuse() { return std::exchange(misuse_, {}); }
   std::size_t LiveCount() const;
 
   // ---- Used by the resolver entries (not by tests)
