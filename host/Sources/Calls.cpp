@@ -271,13 +271,39 @@ std::string HostCall::Text(std::size_t i) const { return host_.StringText(String
 
 namespace {
 
+// Whether a method entry handed out by REALLoadObjectMethod may run on
+// `self`: a real host would call into freed memory for a dead object, or
+// through a nil instance, so both are misuses here, and the call is not made.
+bool CallableSelf(Host& host, REALobject self, const Declaration& decl) {
+  if (self == nullptr) {
+    host.impl().Misuse("call of \"" + decl.text + "\" with a nil instance");
+    return false;
+  }
+  return host.impl().CheckObject(self, ("call of \"" + decl.text + "\" on").c_str());
+}
+
+// The zero result of a call that is not made.
+void ZeroResult(const ffi_cif& cif, void* ret) {
+  std::memset(ret, 0, cif.rtype->size > sizeof(ffi_arg) ? cif.rtype->size : sizeof(ffi_arg));
+}
+
 // Entry of every host-side method: unpacks the arguments, runs the callable
-// and passes its result back, with one reference for the caller.
-void ClosureEntry(ffi_cif*, void* ret, void** args, void* userData) {
+// and passes its result back, with one reference for the caller. Also the
+// checked entry of a plug-in method handed out by REALLoadObjectMethod,
+// which forwards the call unchanged once the instance is found alive.
+void ClosureEntry(ffi_cif* cif, void* ret, void** args, void* userData) {
   auto* closure = static_cast<HostClosure*>(userData);
   const MethodInfo& method = closure->cls->methods[closure->method];
   const TypeKind result = method.decl.result ? method.decl.result->kind : TypeKind::Void;
   Host* host = Host::Current();
+  if (host != nullptr && !CallableSelf(*host, *static_cast<REALobject*>(args[0]), method.decl)) {
+    ZeroResult(*cif, ret);
+    return;
+  }
+  if (!closure->cls->hostSide) {
+    ffi_call(cif, reinterpret_cast<void (*)()>(method.function), ret, args);
+    return;
+  }
   Value value;
   if (host != nullptr) {
     try {

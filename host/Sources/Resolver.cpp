@@ -189,8 +189,13 @@ void* LoadObjectMethod(REALobject object, const char* declaration) {
                                         "\" on an object of class " + cls->name);
       return nullptr;
     }
-    if (cls->hostSide) return method->closure;
-    return reinterpret_cast<void*>(method->function);
+    // A plug-in's method is handed out through a checked entry made on first
+    // use, so a later call on a dead object or a nil instance is reported.
+    if (method->closure == nullptr && !cls->hostSide) {
+      auto& row = cls->methods[static_cast<std::size_t>(method - cls->methods.data())];
+      row.closure = impl->MakeClosure(cls, static_cast<std::size_t>(method - cls->methods.data()));
+    }
+    return method->closure;
   });
 }
 

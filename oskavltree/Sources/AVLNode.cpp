@@ -211,37 +211,41 @@ void RemoveSearchTree(AVLNode*& target, AVLNode*& link, AVLHeightFlag& heightCha
 }
 
 // The recursion works on the child fields themselves rather than on copies,
-// so the tree is linked consistently whenever a destroyed node's release
-// runs host code (a value's destructor that reads this tree).
-bool DeleteNode(AVLTree* tree, AVLNode*& link, AVLHeightFlag& heightChanged, REALobject key) {
-  if (link == nullptr) return false;
+// so the tree is linked consistently whenever a compare runs host code.
+AVLNode* UnlinkNode(AVLTree* tree, AVLNode*& link, AVLHeightFlag& heightChanged, REALobject key) {
+  if (link == nullptr) return nullptr;
   AVLNode* q = link;
   const RBInteger order = Compare(tree, key, q->key);
   if (order == kOrdersBefore) {
-    if (!DeleteNode(tree, q->left, heightChanged, key)) return false;
-    if (heightChanged) RebalanceLeftSubtreeSmaller(link, heightChanged);
-    return true;
+    AVLNode* removed = UnlinkNode(tree, q->left, heightChanged, key);
+    if (removed != nullptr && heightChanged) RebalanceLeftSubtreeSmaller(link, heightChanged);
+    return removed;
   }
   if (order == kOrdersAfter) {
-    if (!DeleteNode(tree, q->right, heightChanged, key)) return false;
-    if (heightChanged) RebalanceRightSubtreeSmaller(link, heightChanged);
-    return true;
+    AVLNode* removed = UnlinkNode(tree, q->right, heightChanged, key);
+    if (removed != nullptr && heightChanged) RebalanceRightSubtreeSmaller(link, heightChanged);
+    return removed;
   }
   if (q->left == nullptr) {
     link = q->right;
     heightChanged = 1;
-    delete q;
-  } else if (q->right == nullptr) {
+    return q;
+  }
+  if (q->right == nullptr) {
     link = q->left;
     heightChanged = 1;
-    delete q;
-  } else {
-    AVLNode* target = q;
-    RemoveSearchTree(target, q->left, heightChanged);
-    if (heightChanged) RebalanceLeftSubtreeSmaller(link, heightChanged);
-    delete target;
+    return q;
   }
-  return true;
+  AVLNode* target = q;
+  RemoveSearchTree(target, q->left, heightChanged);
+  if (heightChanged) RebalanceLeftSubtreeSmaller(link, heightChanged);
+  return target;
+}
+
+bool DeleteNode(AVLTree* tree, AVLNode*& link, AVLHeightFlag& heightChanged, REALobject key) {
+  AVLNode* removed = UnlinkNode(tree, link, heightChanged, key);
+  delete removed;
+  return removed != nullptr;
 }
 
 AVLNode* GetNode(const AVLTree* tree, AVLNode* node, REALobject key) {

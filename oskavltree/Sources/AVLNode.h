@@ -54,6 +54,10 @@ typedef int8_t AVLHeightFlag;
 // Links `node` into the subtree at `link`; false when an equal key is present
 // (the tree is then unchanged and the node still belongs to the caller).
 bool InsertNode(AVLTree* tree, AVLNode*& link, AVLNode* node, AVLHeightFlag& heightChanged);
+// Unlinks the entry whose key equals `key` and hands its node, still holding
+// key and value, to the caller, who destroys it once the tree is in order;
+// null when absent.
+AVLNode* UnlinkNode(AVLTree* tree, AVLNode*& link, AVLHeightFlag& heightChanged, REALobject key);
 // Removes and destroys the entry whose key equals `key`; false when absent.
 bool DeleteNode(AVLTree* tree, AVLNode*& link, AVLHeightFlag& heightChanged, REALobject key);
 // Moves the in-order predecessor's entry (the rightmost node under `link`)

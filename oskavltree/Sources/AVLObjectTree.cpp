@@ -57,11 +57,17 @@ static void EnsureOrder(AVLTree* tree) {
   if (tree->compareFn == nullptr) tree->compareFn = StringCompareRoutine;
 }
 
-// Drops the comparer object the tree holds, if any.
-static void ReleaseComparer(AVLTree* tree) {
-  REALobject comparer = tree->comparer;
-  tree->comparer = nullptr;
-  OskUnlockObject(comparer);
+// Installs a compare routine and the comparer it is called with (nil for
+// the tree's own orders), then releases the comparer the tree held before.
+// The new pair is in place before the release, whose destructor may run
+// host code, so that code never finds a comparer's Compare without its
+// comparer. The caller holds a TreeOperation, so changes that code asks
+// for are ignored.
+static void ReplaceComparer(AVLTree* tree, REALobject comparer, AVLCompareProc compareFn) {
+  REALobject previous = tree->comparer;
+  tree->comparer = comparer;
+  tree->compareFn = compareFn;
+  OskUnlockObject(previous);
 }
 
 // ---------------------------------------------------------------------------
@@ -108,13 +114,17 @@ static void Tree_DefaultConstructor(REALobject instance) {
 }
 
 // Frees every node (releasing each key and value once), then the comparer.
+// The nodes are detached first and the tree counts as busy throughout, so
+// code run by a release finds an empty tree in string order and cannot
+// store anything in it.
 static void Tree_Destructor(REALobject instance) {
   AVLTree* tree = TreeOf(instance);
+  TreeOperation operation(tree);
   AVLNode* root = tree->root;
   tree->root = nullptr;
   tree->count = 0;
   DeleteAll(root);
-  ReleaseComparer(tree);
+  ReplaceComparer(tree, nullptr, StringCompareRoutine);
 }
 
 // ---------------------------------------------------------------------------
@@ -125,16 +135,16 @@ static void Tree_Destructor(REALobject instance) {
 static void Tree_Constructor(REALobject instance) {
   AVLTree* tree = TreeOf(instance);
   if (IsBusy(tree)) return;
-  ReleaseComparer(tree);
-  tree->compareFn = StringCompareRoutine;
+  TreeOperation operation(tree);
+  ReplaceComparer(tree, nullptr, StringCompareRoutine);
 }
 
 // "Constructor(comparer as Integer)": integer order for 0, string order otherwise.
 static void Tree_Constructor2(REALobject instance, RBInteger comparer) {
   AVLTree* tree = TreeOf(instance);
   if (IsBusy(tree)) return;
-  ReleaseComparer(tree);
-  tree->compareFn = comparer == kIntegerCompareProc ? IntegerCompareRoutine : StringCompareRoutine;
+  TreeOperation operation(tree);
+  ReplaceComparer(tree, nullptr, comparer == kIntegerCompareProc ? IntegerCompareRoutine : StringCompareRoutine);
 }
 
 // "Constructor(comparer as IVariantComparer)": the comparer's Compare, which
@@ -143,15 +153,14 @@ static void Tree_Constructor2(REALobject instance, RBInteger comparer) {
 static void Tree_Constructor3(REALobject instance, REALobject comparer) {
   AVLTree* tree = TreeOf(instance);
   if (IsBusy(tree)) return;
+  TreeOperation operation(tree);
   void* compare = comparer != nullptr ? REALLoadObjectMethod(comparer, kCompareDeclaration) : nullptr;
-  if (compare != nullptr) OskLockObject(comparer);
-  ReleaseComparer(tree);
   if (compare == nullptr) {
-    tree->compareFn = StringCompareRoutine;
+    ReplaceComparer(tree, nullptr, StringCompareRoutine);
     return;
   }
-  tree->comparer = comparer;
-  tree->compareFn = reinterpret_cast<AVLCompareProc>(compare);
+  OskLockObject(comparer);
+  ReplaceComparer(tree, comparer, reinterpret_cast<AVLCompareProc>(compare));
 }
 
 // ---------------------------------------------------------------------------
@@ -183,14 +192,18 @@ static void Tree_Add(REALobject instance, REALobject key, REALobject value) {
 }
 
 // "Remove(key as Variant)": removes the entry with an equal key, releasing its
-// key and value; an absent key changes nothing.
+// key and value; an absent key changes nothing. The entry is unlinked and
+// counted out before its release runs any destructor.
 static void Tree_Remove(REALobject instance, REALobject key) {
   AVLTree* tree = TreeOf(instance);
   if (IsBusy(tree)) return;
   EnsureOrder(tree);
   TreeOperation operation(tree);
   AVLHeightFlag heightChanged = 0;
-  if (DeleteNode(tree, tree->root, heightChanged, key)) --tree->count;
+  AVLNode* removed = UnlinkNode(tree, tree->root, heightChanged, key);
+  if (removed == nullptr) return;
+  --tree->count;
+  delete removed;
 }
 
 // "Clear()": removes every entry; the comparer stays. The nodes are detached

@@ -283,8 +283,11 @@ void SetSort(REALobject instance, RBBoolean ascending, REALobject comparer) {
   const Order order = {compare, comparer, ascending ? kAscending : kDescending};
   const SortFrame frame = {set, gSorting};
   gSorting = &frame;
+  // Held while the sort calls it, so nothing its Compare does can destroy it.
+  OskLockObject(comparer);
   InternalSort(set, order, 0, set->count - 1);
   gSorting = frame.outer;
+  OskUnlockObject(comparer);
 }
 
 // Clear(): releases every member once and starts over empty; LastError stays.
@@ -337,14 +340,17 @@ void SetAddItems(REALobject instance, REALobject iter) {
   auto hasNext = reinterpret_cast<HasNextProc>(REALLoadObjectMethod(iter, kHasNextDeclaration));
   auto getNext = reinterpret_cast<GetNextProc>(REALLoadObjectMethod(iter, kGetNextDeclaration));
   if (hasNext == nullptr || getNext == nullptr) return;
+  // Held while it is read, so nothing its methods do can destroy it mid-walk.
+  OskLockObject(iter);
   while (hasNext(iter)) {
     REALobject item = getNext(iter);
     if (item == nullptr) continue;
     const RBInteger outcome = AddMember(set, item);
     set->lastError = outcome;
     OskUnlockObject(item);
-    if (outcome == kErrorOutOfMemory) return;
+    if (outcome == kErrorOutOfMemory) break;
   }
+  OskUnlockObject(iter);
 }
 
 // Iterator() as Iterator: rewinds the cursor and returns the set itself with

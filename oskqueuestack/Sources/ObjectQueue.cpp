@@ -75,17 +75,16 @@ static void ObjectQueueConstructor(REALobject instance) {
   queue->count = 0;
 }
 
-// Destructor: releases every stored value once and frees every node.
+// Destructor: releases every stored value once and frees every node. The
+// nodes are detached before any release, and whatever a value's destructor
+// queues meanwhile is released in turn, so nothing outlives the queue.
 static void ObjectQueueDestructor(REALobject instance) {
   ObjectQueueData* queue = QueueOf(instance);
-  ListNode* node = queue->front;
-  queue->front = queue->back = queue->cursor = nullptr;
-  queue->count = 0;
-  while (node != nullptr) {
-    ListNode* next = node->next;
-    OskUnlockObject(node->item);
-    delete node;
-    node = next;
+  while (queue->front != nullptr) {
+    ListNode* node = queue->front;
+    queue->front = queue->back = queue->cursor = nullptr;
+    queue->count = 0;
+    queuestack::FreeChain(node);
   }
 }
 
@@ -153,6 +152,9 @@ static REALobject ObjectQueuePeekNext(REALobject instance) { return queuestack::
 // source handed over is released. A nil source, or one without HasNext and
 // GetNext, adds nothing. A node is allocated before each value is taken, so
 // when memory runs out the adding stops without consuming a value.
+// The values join the queue when the source is done: a source that reads
+// this very queue (itself or through any forwarding iterator) sees the queue
+// as it stood and comes to an end instead of chasing its own additions.
 static void ObjectQueueAddItems(REALobject instance, REALobject iter) {
   if (iter == nullptr) return;
   ObjectQueueData* queue = QueueOf(instance);
@@ -160,7 +162,24 @@ static void ObjectQueueAddItems(REALobject instance, REALobject iter) {
     AppendOwnRest(queue);
     return;
   }
-  queuestack::TakeFromSource(iter, [queue](ListNode* node) { LinkBack(queue, node); });
+  ListNode* first = nullptr;
+  ListNode* last = nullptr;
+  RBInteger added = 0;
+  queuestack::TakeFromSource(iter, [&](ListNode* node) {
+    node->next = nullptr;
+    (last != nullptr ? last->next : first) = node;
+    last = node;
+    ++added;
+  });
+  if (first == nullptr) return;
+  if (queue->back != nullptr) {
+    queue->back->next = first;
+  } else {
+    queue->front = first;
+    queue->cursor = first;
+  }
+  queue->back = last;
+  queue->count += added;
 }
 
 // Iterator(): rewinds the cursor and returns the queue itself, retained

@@ -40,17 +40,16 @@ static void ObjectStackConstructor(REALobject instance) {
   stack->count = 0;
 }
 
-// Destructor: releases every stored value once and frees every node.
+// Destructor: releases every stored value once and frees every node. The
+// nodes are detached before any release, and whatever a value's destructor
+// pushes meanwhile is released in turn, so nothing outlives the stack.
 static void ObjectStackDestructor(REALobject instance) {
   ObjectStackData* stack = StackOf(instance);
-  ListNode* node = stack->top;
-  stack->top = stack->cursor = nullptr;
-  stack->count = 0;
-  while (node != nullptr) {
-    ListNode* next = node->next;
-    OskUnlockObject(node->item);
-    delete node;
-    node = next;
+  while (stack->top != nullptr) {
+    ListNode* node = stack->top;
+    stack->top = stack->cursor = nullptr;
+    stack->count = 0;
+    queuestack::FreeChain(node);
   }
 }
 

@@ -58,20 +58,34 @@ inline REALobject ShareItem(const ListNode* node) {
 // next value, retains it in a new node, hands the node to `link` and releases
 // the reference GetNext handed over. A source without both methods adds
 // nothing. The node is allocated before the value is taken, so when memory
-// runs out the walk stops without consuming a value.
+// runs out the walk stops without consuming a value. The source is held
+// while it is read, so nothing its methods do can destroy it mid-walk.
 template <typename Link>
 void TakeFromSource(REALobject iter, Link link) {
   auto hasNext = reinterpret_cast<HasNextProc>(REALLoadObjectMethod(iter, kHasNextDeclaration));
   auto getNext = reinterpret_cast<GetNextProc>(REALLoadObjectMethod(iter, kGetNextDeclaration));
   if (hasNext == nullptr || getNext == nullptr) return;
+  OskLockObject(iter);
   while (hasNext(iter) != 0) {
     ListNode* node = new (std::nothrow) ListNode{nullptr, nullptr};
-    if (node == nullptr) return;
+    if (node == nullptr) break;
     REALobject item = getNext(iter);
     OskLockObject(item);
     node->item = item;
     link(node);
     OskUnlockObject(item);
+  }
+  OskUnlockObject(iter);
+}
+
+// Releases the items of a detached chain of nodes and frees the nodes.
+inline void FreeChain(ListNode* node) {
+  while (node != nullptr) {
+    ListNode* next = node->next;
+    REALobject item = node->item;
+    delete node;
+    OskUnlockObject(item);
+    node = next;
   }
 }
 

@@ -41,23 +41,75 @@ StringMultiTokenizerListData* DataOf(REALobject instance) {
 bool HasToken(const StringMultiTokenizerListData* data) { return data->position > 0; }
 
 // Frees every node and releases its string; the list is empty afterwards.
-void DeleteDelims(StringMultiTokenizerListData* data) {
-  DelimNode* node = data->delimList;
+// Runs no host code: releasing a string calls no destructor.
+void FreeNodes(DelimNode* node) {
   while (node != nullptr) {
     DelimNode* next = node->next;
     REALUnlockString(node->delim);
     free(node);
     node = next;
   }
+}
+
+void DeleteDelims(StringMultiTokenizerListData* data) {
+  DelimNode* list = data->delimList;
   data->delimList = nullptr;
   data->delimCount = 0;
+  FreeNodes(list);
 }
+
+// ---------------------------------------------------------------------------
+// Work in progress. Reading the delimiters calls the caller's iterator, and
+// the Constructor and destructor release host objects whose destructors run
+// host code. That code may call back into this very instance, directly or
+// through other tokenizers (two lists reading their delimiters from each
+// other). Each such piece of work links a frame on its own stack here;
+// while an instance is listed, a rebuild (MoveFirst, Iterator()) or a
+// Constructor requested for it is ignored, and the instance stands at the
+// end (no token, empty list), so NextToken, SkipTokens and PeekNext change
+// nothing and give nothing. Nested rebuilds of one instance therefore never
+// recurse, whatever the iterators do.
+
+struct BusyFrame {
+  const StringMultiTokenizerListData* data;
+  BusyFrame* outer;
+};
+
+BusyFrame* gBusyLists = nullptr;
+
+bool IsBusy(const StringMultiTokenizerListData* data) {
+  for (const BusyFrame* frame = gBusyLists; frame != nullptr; frame = frame->outer) {
+    if (frame->data == data) return true;
+  }
+  return false;
+}
+
+class ListOperation {
+ public:
+  explicit ListOperation(const StringMultiTokenizerListData* data) : frame_{data, gBusyLists} {
+    gBusyLists = &frame_;
+  }
+  ~ListOperation() { gBusyLists = frame_.outer; }
+  ListOperation(const ListOperation&) = delete;
+  ListOperation& operator=(const ListOperation&) = delete;
+
+ private:
+  BusyFrame frame_;
+};
 
 // Reads the delimiters afresh: rewinds the caller's iterator and appends
 // every non-empty string it gives, in its order. A nil iterator, or one
 // whose HasNext, GetNext or MoveFirst cannot be found, is an empty set.
 // Stands at the first token, or at the end when no delimiter was given.
-void Rebuild(StringMultiTokenizerListData* data) {
+// The caller has checked that the instance is not busy and holds a
+// ListOperation for it. The new list is built aside and put in place once
+// the iterator is done, and the iterator is held meanwhile, so nothing the
+// iterator does to this instance can free a node being linked or the
+// iterator itself. Meanwhile the instance has no token. When a node cannot
+// be allocated the reading stops and the list and position the instance
+// had before are put back, so a rebuild works with all delimiters or none
+// of the new ones.
+void ReadDelimiters(StringMultiTokenizerListData* data) {
   REALobject iterator = data->delimIterator;
   HasNextProc hasNext = nullptr;
   GetNextProc getNext = nullptr;
@@ -67,29 +119,64 @@ void Rebuild(StringMultiTokenizerListData* data) {
     getNext = reinterpret_cast<GetNextProc>(REALLoadObjectMethod(iterator, "GetNext() as String"));
     moveFirst = reinterpret_cast<MoveFirstProc>(REALLoadObjectMethod(iterator, "MoveFirst()"));
   }
-  DeleteDelims(data);
-  if (hasNext != nullptr && getNext != nullptr && moveFirst != nullptr) {
-    moveFirst(iterator);
-    DelimNode** tail = &data->delimList;
-    while (hasNext(iterator)) {
-      REALstring delim = getNext(iterator);
-      const RBInteger length = OskLen(delim);
-      DelimNode* node = length > 0 ? static_cast<DelimNode*>(malloc(sizeof(DelimNode))) : nullptr;
-      if (node == nullptr) {
-        // Empty strings are no delimiters; without memory for a node the
-        // delimiter is given back too.
-        REALUnlockString(delim);
-        continue;
-      }
-      node->delim = delim;
-      node->length = length;
-      node->next = nullptr;
-      *tail = node;
-      tail = &node->next;
-      ++data->delimCount;
-    }
+  DelimNode* const previousList = data->delimList;
+  const RBInteger previousCount = data->delimCount;
+  const RBInteger previousPosition = data->position;
+  data->delimList = nullptr;
+  data->delimCount = 0;
+  data->position = kNoPosition;
+  if (hasNext == nullptr || getNext == nullptr || moveFirst == nullptr) {
+    FreeNodes(previousList);
+    return;
   }
-  data->position = data->delimCount > 0 ? kFirstPosition : kNoPosition;
+
+  OskLockObject(iterator);
+  DelimNode* head = nullptr;
+  DelimNode** tail = &head;
+  RBInteger count = 0;
+  bool complete = true;
+  moveFirst(iterator);
+  while (hasNext(iterator)) {
+    REALstring delim = getNext(iterator);
+    const RBInteger length = OskLen(delim);
+    if (length <= 0) {
+      REALUnlockString(delim);  // empty strings are no delimiters
+      continue;
+    }
+    DelimNode* node = static_cast<DelimNode*>(malloc(sizeof(DelimNode)));
+    if (node == nullptr) {
+      REALUnlockString(delim);
+      complete = false;
+      break;
+    }
+    node->delim = delim;
+    node->length = length;
+    node->next = nullptr;
+    *tail = node;
+    tail = &node->next;
+    ++count;
+  }
+  DeleteDelims(data);  // nothing can have been linked meanwhile; kept sound regardless
+  if (complete) {
+    FreeNodes(previousList);
+    data->delimList = head;
+    data->delimCount = count;
+    data->position = count > 0 ? kFirstPosition : kNoPosition;
+  } else {
+    FreeNodes(head);
+    data->delimList = previousList;
+    data->delimCount = previousCount;
+    data->position = previousPosition;
+  }
+  OskUnlockObject(iterator);
+}
+
+// A rebuild asked for by MoveFirst or Iterator(); ignored while the
+// instance is busy (see above).
+void Rebuild(StringMultiTokenizerListData* data) {
+  if (IsBusy(data)) return;
+  ListOperation operation(data);
+  ReadDelimiters(data);
 }
 
 // Where the token at `position` ends: the earliest occurrence of any
@@ -123,18 +210,23 @@ RBInteger FindTokenEnd(StringMultiTokenizerListData* data, RBInteger position, b
 
 // Constructor(str, delims): keeps the source (nil counts as empty) and the
 // caller's delimiter iterator, and reads the delimiters (see Rebuild).
-// Calling it again on a live instance releases what the first call kept.
+// Calling it again on a live instance releases what the first call kept;
+// a call from code that runs inside work on this instance is ignored.
 void StringTokenizerListConstructor(REALobject instance, REALstring str, REALobject delims) {
   StringMultiTokenizerListData* data = DataOf(instance);
+  if (IsBusy(data)) return;
+  ListOperation operation(data);
   REALstring previousSource = data->source;
   REALobject previousIterator = data->delimIterator;
-  data->delimIterator = delims;
-  data->source = str;
   if (delims != nullptr) OskLockObject(delims);
   OskLockString(str);
+  data->delimIterator = delims;
+  data->source = str;
+  DeleteDelims(data);
+  data->position = kNoPosition;
   if (previousSource != nullptr) REALUnlockString(previousSource);
   if (previousIterator != nullptr) OskUnlockObject(previousIterator);
-  Rebuild(data);
+  ReadDelimiters(data);
 }
 
 // NextToken()/GetNext(): the next token, a new string owned by the caller;
@@ -198,14 +290,20 @@ RBBoolean MoveNext(REALobject instance) { return HasToken(DataOf(instance)); }
 REALobject GetValue(REALobject instance) { return osktokenizer::TokenVariant(NextToken(instance)); }
 
 // Gives back the source, the delimiter list and the caller's iterator;
-// copes with an instance no Constructor filled.
+// copes with an instance no Constructor filled. The fields are cleared
+// before anything is released, so code run by the iterator's destructor
+// finds an empty instance, and its changes are ignored.
 void StringTokenizerListDestructor(REALobject instance) {
   StringMultiTokenizerListData* data = DataOf(instance);
-  if (data->source != nullptr) REALUnlockString(data->source);
-  DeleteDelims(data);
-  if (data->delimIterator != nullptr) OskUnlockObject(data->delimIterator);
+  ListOperation operation(data);
+  REALstring source = data->source;
+  REALobject iterator = data->delimIterator;
   data->source = nullptr;
   data->delimIterator = nullptr;
+  data->position = kNoPosition;
+  DeleteDelims(data);
+  if (source != nullptr) REALUnlockString(source);
+  if (iterator != nullptr) OskUnlockObject(iterator);
 }
 
 REALproperty StringMultiTokenizerListProperties[] = {

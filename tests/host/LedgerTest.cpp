@@ -88,5 +88,41 @@ TEST_F(LedgerTest, DestructorRunsOnTheLastRelease) {
   EXPECT_THAT(host_.LedgerProblems(), IsEmpty());
 }
 
+// A method entry from REALLoadObjectMethod, called on a dead object or with a
+// nil instance, would run on freed memory in a real host: the stand-in host
+// reports it and gives a zero result instead, for plug-in and host-side
+// classes alike.
+TEST_F(LedgerTest, LoadedMethodCalledOnADeadOrNilInstanceIsMisuse) {
+  using LoadProc = void* (*)(REALobject, const char*);
+  auto load = reinterpret_cast<LoadProc>(Host::Resolver()("REALLoadObjectMethod"));
+  host_.DefineClass("Answering").Method("Answer() as Integer", [](oskhost::HostCall&) {
+    return Value::Integer(42);
+  });
+  ObjectRef answering = host_.NewHostObject("Answering");
+  ObjectRef secondProbe = host_.New("BindingProbe");
+  auto version = reinterpret_cast<double (*)(REALobject)>(load(secondProbe.get(), "RBVersion() as Double"));
+  auto answer = reinterpret_cast<RBInteger (*)(REALobject)>(load(answering.get(), "Answer() as Integer"));
+  ASSERT_NE(version, nullptr);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(version(secondProbe.get()), 2019.02);
+  EXPECT_EQ(answer(answering.get()), 42);
+
+  REALobject deadProbe = secondProbe.get();
+  REALobject deadAnswering = answering.get();
+  secondProbe.Reset();
+  answering.Reset();
+  EXPECT_EQ(version(deadProbe), 0.0);
+  EXPECT_EQ(answer(deadAnswering), 0);
+  EXPECT_EQ(version(nullptr), 0.0);
+  EXPECT_EQ(answer(nullptr), 0);
+  probe_.Reset();
+  const std::vector<std::string> problems = host_.LedgerProblems();
+  ASSERT_EQ(problems.size(), 4u);
+  EXPECT_THAT(problems[0], HasSubstr("call of \"RBVersion() as Double\" on: dead object of class BindingProbe"));
+  EXPECT_THAT(problems[1], HasSubstr("call of \"Answer() as Integer\" on: dead object of class Answering"));
+  EXPECT_THAT(problems[2], HasSubstr("call of \"RBVersion() as Double\" with a nil instance"));
+  EXPECT_THAT(problems[3], HasSubstr("call of \"Answer() as Integer\" with a nil instance"));
+}
+
 }  // namespace
 }  // namespace osktest

@@ -615,8 +615,85 @@ TEST_P(AVLTreeTest, ValueDestructorThatTouchesTheTreeIsSafe) {
   }
   host().Call(tree, kClear);
   EXPECT_EQ(Count(tree), 0);
-  EXPECT_EQ(reentry.countSeen.size(), 13u);
+  // A removed entry is counted out before its value dies.
+  EXPECT_THAT(reentry.countSeen, ElementsAre(11, 10, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
   EXPECT_THAT(reentry.dyingValuesSeen, IsEmpty());
+}
+
+// The destructor frees the entries, then the comparer; code their
+// destructors run finds an empty tree and cannot store anything in it.
+TEST_P(AVLTreeTest, DestructorIgnoresChangesFromTheDestructorsItRuns) {
+  ObjectRef tree = IntegerTree();
+  ObjectRef late = oskhost::fixtures::PlainObject(host());
+  REALobject handle = tree.get();
+  std::vector<int64_t> countSeen;
+  std::vector<bool> existsSeen;
+  host().DefineClass("TouchyValue").OnDestroy([&](REALobject) {
+    SetItem(handle, 2, late);
+    Add(handle, 1000, late);
+    countSeen.push_back(Count(handle));
+    existsSeen.push_back(Exists(handle, 1));
+  });
+  for (int64_t key = 1; key <= 3; ++key) Add(tree, key, host().NewHostObject("TouchyValue"));
+  tree.Reset();
+  EXPECT_FALSE(host().IsAlive(handle));
+  EXPECT_THAT(countSeen, ElementsAre(0, 0, 0));
+  EXPECT_THAT(existsSeen, ElementsAre(false, false, false));
+  EXPECT_EQ(host().RefCount(late), 1);
+}
+
+// Each "Constructor" row puts the new order in place before it lets the old
+// comparer go. The old comparer's destructor then finds the tree busy with
+// the new order: its changes are ignored (a comparer it stores is not kept),
+// reads answer in the new order, and no Compare runs without its comparer.
+TEST_P(AVLTreeTest, OldComparerDestructorSeesTheNewOrderAndChangesNothing) {
+  const char* const rows[] = {kConstructor, kConstructorInteger, kConstructorComparer};
+  for (std::size_t index = 0; index < 3; ++index) {
+    const char* const row = rows[index];
+    SCOPED_TRACE(row);
+    std::vector<std::string> faults;
+    auto compare = [&faults](HostCall& c) {
+      if (c.Self() == nullptr) faults.push_back("Compare without its comparer");
+      const long x = std::atol(c.host().VariantText(c.Object(0)).c_str());
+      const long y = std::atol(c.host().VariantText(c.Object(1)).c_str());
+      return Value::Integer(x < y ? -1 : (x > y ? 1 : 0));
+    };
+    const std::string dyingName = std::string("DyingComparer") + std::to_string(index);
+    const std::string nextName = std::string("NextComparer") + std::to_string(index);
+    ObjectRef tree = host().New("AVLTree");
+    Reentry reentry(host(), tree);
+    reentry.readUpTo = 3;
+    ObjectRef stray = oskhost::fixtures::VariantComparer(host(), [](REALobject, REALobject) { return RBInteger{0}; });
+    host()
+        .DefineClass(dyingName, "IVariantComparer")
+        .Method("Compare(a as Variant,b as Variant) as Integer", compare)
+        .OnDestroy([&](REALobject) {
+          reentry.TryEverything();
+          host().Call(tree, kConstructorComparer, stray);
+        });
+    host().DefineClass(nextName, "IVariantComparer").Method("Compare(a as Variant,b as Variant) as Integer", compare);
+    {
+      ObjectRef dying = host().NewHostObject(dyingName);
+      host().Call(tree, kConstructorComparer, dying);
+    }
+    for (int64_t key : {3, 1, 2}) Add(tree, key, nullptr);
+    ObjectRef next = host().NewHostObject(nextName);
+    if (row == kConstructorComparer) {
+      host().Call(tree, row, next);
+    } else if (row == kConstructorInteger) {
+      host().Call(tree, row, RBInteger{0});
+    } else {
+      host().Call(tree, row);
+    }
+    EXPECT_THAT(faults, IsEmpty());
+    EXPECT_THAT(reentry.countSeen, ElementsAre(3));
+    EXPECT_THAT(reentry.existsSeen, ElementsAre(true));
+    EXPECT_EQ(Count(tree), 3);
+    EXPECT_THAT(Keys(tree), ElementsAre("1", "2", "3"));
+    EXPECT_EQ(host().RefCount(stray), 1);
+    EXPECT_EQ(host().RefCount(next), row == kConstructorComparer ? 2 : 1);
+    EXPECT_EQ(Record(tree)->comparer, row == kConstructorComparer ? next.get() : nullptr);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -462,6 +462,41 @@ TEST_F(ObjectSetTest, ChangesFromInsideTheComparerAreIgnored) {
   EXPECT_EQ(Count(set), 31);
 }
 
+// A comparer or source whose own method drops the last other reference to
+// it is held by the set until the sort or the walk is done.
+TEST_F(ObjectSetTest, ComparerAndSourceLosingTheirLastHolderStayAliveUntilDone) {
+  ObjectRef set = NewSet();
+  std::vector<ObjectRef> o = NewObjects(5);
+  AddAll(set, o);
+  ObjectRef comparer;
+  comparer = fixtures::ObjectComparer(host(), [&](REALobject a, REALobject b) {
+    comparer.Reset();
+    return RBInteger{a < b ? -1 : (a > b ? 1 : 0)};
+  });
+  REALobject comparerHandle = comparer.get();
+  host().Call(set, kSort, true, comparerHandle);
+  EXPECT_FALSE(host().IsAlive(comparerHandle));
+  std::vector<REALobject> sorted = Members(set);
+  EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
+
+  ObjectRef extra = fixtures::PlainObject(host());
+  ObjectRef source = fixtures::ObjectIterator(host(), {extra.get()});
+  ObjectRef dropping;
+  host()
+      .DefineClass("DroppingSource", "IIterator")
+      .Method("HasNext() as Boolean",
+              [&](oskhost::HostCall& c) {
+                dropping.Reset();
+                return c.host().Call(source.get(), kHasNext);
+              })
+      .Method("GetNext() as Object", [&](oskhost::HostCall& c) { return c.host().Call(source.get(), kGetNext); });
+  dropping = host().NewHostObject("DroppingSource");
+  REALobject droppingHandle = dropping.get();
+  host().Call(set, kAddItems, droppingHandle);
+  EXPECT_FALSE(host().IsAlive(droppingHandle));
+  EXPECT_TRUE(Exists(set, extra));
+}
+
 // Releasing a member may run its destructor, which may call back into the set.
 TEST_F(ObjectSetTest, MemberWhoseReleaseCallsBackIntoTheSet) {
   ObjectRef set = NewSet();

@@ -200,7 +200,7 @@ struct MethodInfo {
   uint32_t flags = 0;
   int row = 0;          // 1-based row of the table
   HostMethod hostMethod;  // host-side classes only
-  void* closure = nullptr;  // callable entry of a host-side method
+  void* closure = nullptr;  // callable entry of a host-side method, or the checked entry of a plug-in method
 };
 
 struct PropertyInfo {
