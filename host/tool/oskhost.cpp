@@ -12,6 +12,7 @@
 #include "LoadCheck.h"
 #include "RunCommand.h"
 #include "oskhost/Host.h"
+#include "oskhost/Reference.h"
 #include "oskhost/Session.h"
 
 namespace oskhost {
@@ -48,6 +49,7 @@ void Usage(std::ostream& out) {
          "  --session NAME, --session=NAME\n"
          "                  run one session (may be repeated; any letter case)\n"
          "  --list-sessions list the sessions this command knows\n"
+         "  --reference     print the registered records as Markdown tables instead\n"
          "  --help          show this text\n"
          "\n"
          "Environment:\n"
@@ -129,6 +131,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> plugins;
   std::vector<std::string> chosen;
   bool allSessions = false;
+  bool reference = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     // "--name=value" and "--name value" mean the same.
@@ -165,6 +168,8 @@ int main(int argc, char** argv) {
       profile.versionText.clear();
     } else if (arg == "--plugins") {
       folder = value();
+    } else if (arg == "--reference") {
+      reference = true;
     } else if (arg == "--sessions") {
       noValue();
       allSessions = true;
@@ -222,6 +227,11 @@ int main(int argc, char** argv) {
     oskhost::Host host(profile);
     for (const std::string& path : plugins) host.Load(path);
     host.CheckReferences();
+    if (reference) {
+      std::cout << oskhost::ReferenceMarkdown(host) << std::flush;
+      for (const std::string& error : host.errors()) std::cerr << "oskhost: " << error << "\n";
+      return host.errors().empty() && status == 0 ? 0 : 1;
+    }
     std::cout << host.Describe() << std::flush;
     if (!host.errors().empty()) {
       std::cerr << "\nerrors:\n";
