@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "oskhost/Host.h"
+#include "oskhost/Reference.h"
 #include "oskhost/Session.h"
 
 namespace oskhost {
@@ -34,6 +35,7 @@ void Usage(std::ostream& out) {
          "  --sessions      run the short session of every class whose plug-in is loaded\n"
          "  --session NAME  run one session (may be repeated)\n"
          "  --list-sessions list the sessions this command knows\n"
+         "  --reference     print the registered records as Markdown tables instead\n"
          "  --help          show this text\n"
          "\n"
          "Exit status: 0 when everything registered cleanly and every session passed\n"
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> plugins;
   std::vector<std::string> chosen;
   bool allSessions = false;
+  bool reference = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -73,6 +76,8 @@ int main(int argc, char** argv) {
       profile.version = std::nullopt;
     } else if (arg == "--plugins") {
       folder = value();
+    } else if (arg == "--reference") {
+      reference = true;
     } else if (arg == "--sessions") {
       allSessions = true;
     } else if (arg == "--session") {
@@ -106,6 +111,10 @@ int main(int argc, char** argv) {
     } else {
       for (const std::string& path : plugins) host.Load(path);
       host.CheckReferences();
+    }
+    if (reference) {
+      std::cout << oskhost::ReferenceMarkdown(host);
+      return host.errors().empty() ? 0 : 1;
     }
     std::cout << host.Describe();
     if (!host.errors().empty()) status = 1;

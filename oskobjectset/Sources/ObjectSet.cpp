@@ -406,10 +406,6 @@ REALmethodDefinition ObjectSetMethods[] = {
     OSK_ITERATION_METHOD(GetValue, "Value() as Variant"),
 };
 
-// Rows registered before the operator row and before the iteration rows.
-constexpr REALslot kBaseRows = 13;
-constexpr REALslot kFrameworkRows = 14;
-
 const char kInterfaceList[] = "IArrayReader,IIterator,IObjectAddable";
 const char kIterableInterfaceList[] = "IArrayReader,IIterator,IObjectAddable,Iterable,Iterator";
 
@@ -417,7 +413,7 @@ const char kIterableInterfaceList[] = "IArrayReader,IIterator,IObjectAddable,Ite
 
 REALclassDefinition ObjectSetClass = {
     kRecordVersion, "ObjectSet", nullptr, sizeof(SetItem), 0, SetConstructor, SetDestructor,
-    ResourceProperties, OSK_COUNT(ResourceProperties), ObjectSetMethods, kBaseRows, {}, kInterfaceList, {},
+    ResourceProperties, OSK_COUNT(ResourceProperties), ObjectSetMethods, OSK_COUNT(ObjectSetMethods), {}, kInterfaceList, {},
     nullptr, 0, 0, {}};
 
 // Binds the member retain/release entries, exposes the rows this host
@@ -429,14 +425,8 @@ void PluginEntry(void) {
   osk::BindEntry(OskLockString, "REALLockString");
   const double version = REALGetRBVersion();
   if (!bound) return;
-  ObjectSetClass.interfaces = kInterfaceList;
-  ObjectSetClass.methodCount = kBaseRows;
-  if (osk::HasHostIteration(version)) {
-    ObjectSetClass.interfaces = kIterableInterfaceList;
-    ObjectSetClass.methodCount = OSK_COUNT(ObjectSetMethods);
-  } else if (osk::HasFrameworkFeatures(version)) {
-    ObjectSetClass.methodCount = kFrameworkRows;
-  }
+  ObjectSetClass.interfaces = osk::HasHostIteration(version) ? kIterableInterfaceList : kInterfaceList;
+  ObjectSetClass.methodCount = osk::RowsForVersion(ObjectSetMethods, version);
   SetClassConsoleSafe(&ObjectSetClass);
   REALRegisterClass(&ObjectSetClass);
 }

@@ -335,13 +335,12 @@ REALmethodDefinition StringMultiTokenizerListMethods[] = {
     OSK_ITERATION_METHOD(MoveNext, "MoveNext() as Boolean"),
     OSK_ITERATION_METHOD(GetValue, "Value() as Variant"),
 };
-static_assert(OSK_COUNT(StringMultiTokenizerListMethods) == osktokenizer::kRowsWithIteration,
-              "rows of the multi-delimiter list");
 
 }  // namespace
 
 REALclassDefinition StringMultiTokenizerListClass = {
     kRecordVersion, "StringMultiTokenizerList", nullptr, sizeof(StringMultiTokenizerListData), 0, nullptr,
     StringTokenizerListDestructor, StringMultiTokenizerListProperties,
-    OSK_COUNT(StringMultiTokenizerListProperties), StringMultiTokenizerListMethods, osktokenizer::kListRows, {},
+    OSK_COUNT(StringMultiTokenizerListProperties), StringMultiTokenizerListMethods, OSK_COUNT(StringMultiTokenizerListMethods), {},
     osktokenizer::kInterfaces, {}, nullptr, 0, 0, {}};
+const std::size_t osktokenizer::kMultiTableRows = OSK_COUNT(StringMultiTokenizerListMethods);
