@@ -256,14 +256,20 @@ void SetRemove(REALobject instance, RBInteger index) {
 }
 
 // Remove(item as Object): removes the member that is the item (LastError 0);
-// a non-member or nil sets LastError -2.
+// a non-member or nil sets LastError -2. The index gives the member's part,
+// and the member array is searched for that part's address, so the scan
+// reads the array alone and no record of an earlier member.
 void SetRemoveByValue(REALobject instance, REALobject item) {
   SetItem* set = Data(instance);
   if (IsSorting(set)) return;
-  for (RBInteger i = 0; item != nullptr && i < set->count; ++i) {
-    if (set->items[i]->data == item) {
-      RemoveAt(set, i);
-      return;
+  const CPart* part = set->buckets != nullptr ? set->buckets->FindItem(item) : nullptr;
+  if (part != nullptr) {
+    CPart* const* items = set->items;
+    for (RBInteger i = 0; i < set->count; ++i) {
+      if (items[i] == part) {
+        RemoveAt(set, i);
+        return;
+      }
     }
   }
   set->lastError = kErrorNotFound;
