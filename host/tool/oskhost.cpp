@@ -228,9 +228,9 @@ int main(int argc, char** argv) {
     for (const std::string& path : plugins) host.Load(path);
     host.CheckReferences();
     if (reference) {
-      std::cout << oskhost::ReferenceMarkdown(host);
+      std::cout << oskhost::ReferenceMarkdown(host) << std::flush;
       for (const std::string& error : host.errors()) std::cerr << "oskhost: " << error << "\n";
-      return host.errors().empty() ? status : 1;
+      return host.errors().empty() && status == 0 ? 0 : 1;
     }
     std::cout << host.Describe() << std::flush;
     if (!host.errors().empty()) {
