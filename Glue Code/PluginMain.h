@@ -206,6 +206,18 @@ bool HostVersionBelow(double version, double threshold);
 inline bool HasFrameworkFeatures(double version) { return HostVersionFrom(version, kVersionFramework); }
 inline bool HasHostIteration(double version) { return HostVersionFrom(version, kVersionIteration); }
 
+// Rows of a method table that a host of `version` reads. A table keeps its
+// rows in three runs: rows for every host, then the "Operator_" rows (from
+// 2010.04), then the host iteration rows (flags 132, from 2019.02). The
+// count is the length of the leading run of rows this host knows, so a new
+// ordinary row goes before the operator and iteration rows, and no count is
+// written down anywhere else.
+REALslot RowsForVersion(const REALmethodDefinition* rows, std::size_t tableRows, double version);
+template <std::size_t N>
+REALslot RowsForVersion(const REALmethodDefinition (&rows)[N], double version) {
+  return RowsForVersion(rows, N, version);
+}
+
 }  // namespace osk
 
 // ---------------------------------------------------------------------------

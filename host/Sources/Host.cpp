@@ -1,13 +1,16 @@
 // Loading plug-ins and reading their registration records.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <set>
 
 #include "HostImpl.h"
@@ -85,12 +88,54 @@ std::string BaseName(const std::string& path) {
   return name;
 }
 
-bool CopyFile(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
-  std::ofstream out(to, std::ios::binary);
-  if (!in || !out) return false;
-  out << in.rdbuf();
-  return static_cast<bool>(out);
+// Copies a file; on failure returns the system's reason.
+std::string CopyFile(const std::string& from, const std::string& to) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return std::string("cannot open: ") + std::strerror(errno);
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    const std::string why = std::string("cannot make a private copy in ") + to + ": " + std::strerror(errno);
+    close(in);
+    return why;
+  }
+  std::string why;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(in, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      why = std::string("cannot read: ") + std::strerror(errno);
+      break;
+    }
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = write(out, buffer + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) {
+        why = std::string("cannot write a private copy: ") + std::strerror(errno);
+        break;
+      }
+      done += put;
+    }
+    if (!why.empty()) break;
+  }
+  close(in);
+  if (close(out) != 0 && why.empty()) why = std::string("cannot write a private copy: ") + std::strerror(errno);
+  return why;
+}
+
+// The folder that holds private copies while they are loaded: $TMPDIR, else /tmp.
+std::string TemporaryRoot() {
+  const char* root = std::getenv("TMPDIR");
+  return root != nullptr && *root != '\0' ? root : "/tmp";
+}
+
+// Replaces every mention of the private copy in a loader message by the user's path.
+std::string InUserTerms(std::string message, const std::string& copy, const std::string& path) {
+  for (std::size_t at = message.find(copy); at != std::string::npos; at = message.find(copy, at + path.size())) {
+    message.replace(at, copy.size(), path);
+  }
+  return message;
 }
 
 // The host's own interfaces and the declarations that implement them.
@@ -130,9 +175,7 @@ Host::~Host() {
   for (auto& closure : impl_->closures) ffi_closure_free(closure->closure);
   for (LoadedPlugin& plugin : impl_->plugins) {
     if (plugin.handle != nullptr) dlclose(plugin.handle);
-    unlink(plugin.copyPath.c_str());
   }
-  if (!impl_->tempDir.empty()) rmdir(impl_->tempDir.c_str());
   gCurrent = nullptr;
 }
 
@@ -165,33 +208,62 @@ void Host::Impl::CheckAnnounced(const std::string& record) {
 
 bool Host::Load(const std::string& path) {
   const std::string name = BaseName(path);
-  if (impl_->tempDir.empty()) {
-    char pattern[] = "/tmp/oskhost.XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-      errors_.push_back(name + ": cannot make a folder for private copies");
-      return false;
-    }
-    impl_->tempDir = pattern;
+  // Say what is wrong with the user's file before copying it anywhere.
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    errors_.push_back(path + ": cannot open: " + std::strerror(errno));
+    return false;
   }
-  // A private copy gives each host fresh static state in the plug-in.
+  if (S_ISDIR(info.st_mode)) {
+    errors_.push_back(path + ": is a folder, not a plug-in library");
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    errors_.push_back(path + ": is not a regular file, so not a plug-in library");
+    return false;
+  }
+  if (info.st_size == 0) {
+    errors_.push_back(path + ": is empty, not a plug-in library");
+    return false;
+  }
+
+  // A private copy gives each host fresh static state in the plug-in. Once
+  // loaded, the mapping keeps it alive, so the copy and its folder go at once.
+  std::string folder = TemporaryRoot() + "/oskhost.XXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) {
+    errors_.push_back(path + ": cannot make a folder for a private copy in " + TemporaryRoot() + ": " +
+                      std::strerror(errno));
+    return false;
+  }
+  const std::string copy = folder + "/" + name + ".so";
+  const std::string copyError = CopyFile(path, copy);
+  void* handle = nullptr;
+  std::string loadError;
+  if (copyError.empty()) {
+    handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* why = dlerror();
+      loadError = InUserTerms(why != nullptr ? why : "unknown reason", copy, path);
+    }
+  }
+  unlink(copy.c_str());
+  rmdir(folder.c_str());
+  if (!copyError.empty()) {
+    errors_.push_back(path + ": " + copyError);
+    return false;
+  }
+  if (handle == nullptr) {
+    errors_.push_back(path + ": cannot load as a plug-in library: " + loadError);
+    return false;
+  }
+
   LoadedPlugin plugin;
   plugin.name = name;
-  plugin.copyPath = impl_->tempDir + "/" + name + "." + std::to_string(impl_->plugins.size()) + ".so";
-  if (!CopyFile(path, plugin.copyPath)) {
-    errors_.push_back(name + ": cannot read " + path);
-    return false;
-  }
-  plugin.handle = dlopen(plugin.copyPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (plugin.handle == nullptr) {
-    const char* why = dlerror();
-    errors_.push_back(name + ": cannot load: " + (why ? why : "unknown reason"));
-    unlink(plugin.copyPath.c_str());
-    return false;
-  }
+  plugin.handle = handle;
   impl_->plugins.push_back(plugin);
   auto entry = reinterpret_cast<void (*)(REALResolver)>(dlsym(plugin.handle, "REALPluginMain"));
   if (entry == nullptr) {
-    errors_.push_back(name + ": exports no REALPluginMain");
+    errors_.push_back(name + ": exports no REALPluginMain (" + path + ")");
     return false;
   }
   impl_->currentPlugin = name;
@@ -204,23 +276,37 @@ bool Host::Load(const std::string& path) {
   return true;
 }
 
-bool Host::LoadFolder(const std::string& folder) {
-  std::vector<std::string> paths;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* item = readdir(dir)) {
-      std::string file = item->d_name;
-      if (file.size() > 3 && file.compare(file.size() - 3, 3, ".so") == 0) paths.push_back(folder + "/" + file);
-    }
-    closedir(dir);
-  } else {
-    errors_.push_back("cannot read the plug-in folder " + folder);
+bool Host::PluginsIn(const std::string& folder, std::vector<std::string>& paths, std::string& why) {
+  paths.clear();
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) {
+    why = std::strerror(errno);
     return false;
   }
+  while (dirent* item = readdir(dir)) {
+    std::string file = item->d_name;
+    if (file.size() > 3 && file.compare(file.size() - 3, 3, ".so") == 0) paths.push_back(folder + "/" + file);
+  }
+  closedir(dir);
   // The interfaces come first: the others name them.
   std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
     const bool ai = BaseName(a) == "oskinterfaces", bi = BaseName(b) == "oskinterfaces";
     return ai != bi ? ai : a < b;
   });
+  return true;
+}
+
+bool Host::LoadFolder(const std::string& folder) {
+  std::vector<std::string> paths;
+  std::string why;
+  if (!PluginsIn(folder, paths, why)) {
+    errors_.push_back("cannot read the plug-in folder " + folder + ": " + why);
+    return false;
+  }
+  if (paths.empty()) {
+    errors_.push_back("the plug-in folder " + folder + " holds no plug-ins (no *.so files)");
+    return false;
+  }
   bool ok = true;
   for (const std::string& path : paths) ok = Load(path) && ok;
   CheckReferences();

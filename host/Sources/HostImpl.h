@@ -70,7 +70,6 @@ struct HostString {
 
 struct LoadedPlugin {
   std::string name;
-  std::string copyPath;
   void* handle = nullptr;
 };
 
@@ -128,7 +127,6 @@ struct Host::Impl {
 
   std::vector<LoadedPlugin> plugins;
   std::string currentPlugin;
-  std::string tempDir;
 
   // Look-ups by declaration that found nothing, in the order they happened,
   // and the declarations a test said it expects to miss.

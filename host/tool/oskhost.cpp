@@ -1,13 +1,18 @@
 // oskhost: loads plug-ins into the stand-in host, prints what they register
 // and, with --sessions, drives each class through a short session.
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "LoadCheck.h"
+#include "RunCommand.h"
 #include "oskhost/Host.h"
+#include "oskhost/Reference.h"
 #include "oskhost/Session.h"
 
 namespace oskhost {
@@ -21,23 +26,101 @@ namespace {
 
 void Usage(std::ostream& out) {
   out << "usage: oskhost [options] [PLUGIN.so ...]\n"
+         "       oskhost [options] run FILE.bas [PLUGIN.so ...]\n"
          "\n"
          "Loads plug-ins into the stand-in host and prints every interface and class\n"
-         "they register: rows, flags, properties, constants and interface lists, and\n"
-         "every registration error. Without PLUGIN arguments it loads every plug-in\n"
-         "of the plug-in folder, oskinterfaces first.\n"
+         "they register: rows, flags, properties, constants and interface lists.\n"
+         "Without PLUGIN arguments it loads every *.so file of the plug-in folder,\n"
+         "oskinterfaces first.\n"
+         "\n"
+         "With run, it loads the plug-ins and runs FILE, a program in a subset of the\n"
+         "host language (docs/examples holds some), against them, then checks that\n"
+         "every object and string was released exactly once. Syntax errors give the\n"
+         "file, line and column; run-time errors the line.\n"
          "\n"
          "options:\n"
-         "  --version V     the host answers REALGetRBVersion with V (default 2019.02)\n"
-         "  --no-version    the host has no REALGetRBVersion entry\n"
-         "  --plugins DIR   the plug-in folder (default: " << oskhost::Host::PluginFolder() << ")\n"
+         "  --version V, --version=V\n"
+         "                  the host version the plug-ins read from REALGetRBVersion\n"
+         "                  (default 2019.02); a decimal number such as 2010.04\n"
+         "  --no-version    the host has no REALGetRBVersion entry (plug-ins read 0)\n"
+         "  --plugins DIR, --plugins=DIR\n"
+         "                  the plug-in folder (now: " << oskhost::Host::PluginFolder() << ")\n"
          "  --sessions      run the short session of every class whose plug-in is loaded\n"
-         "  --session NAME  run one session (may be repeated)\n"
+         "  --session NAME, --session=NAME\n"
+         "                  run one session (may be repeated; any letter case)\n"
          "  --list-sessions list the sessions this command knows\n"
+         "  --reference     print the registered records as Markdown tables instead\n"
          "  --help          show this text\n"
          "\n"
-         "Exit status: 0 when everything registered cleanly and every session passed\n"
-         "with a clean reference ledger, 1 otherwise, 2 for a usage error.\n";
+         "Environment:\n"
+         "  OSK_PLUGIN_DIR  the plug-in folder when --plugins is not given (otherwise\n"
+         "                  the folder the build put the plug-ins in)\n"
+         "  TMPDIR          where the private copy of each plug-in is made while it\n"
+         "                  loads (default /tmp); each copy is removed once loaded\n"
+         "\n"
+         "Host versions. Each plug-in reads the version once, when it loads, and\n"
+         "registers what a host of that version understands. The version is a number:\n"
+         "2019.019999 is below 2019.02 and gets the older forms.\n"
+         "  below 5.5     no interfaces: oskinterfaces registers nothing, and names of\n"
+         "                interfaces in other plug-ins' declarations are only noted\n"
+         "  from 5.5      the eight interfaces (IArray with 8 rows, IArrayReader with 2)\n"
+         "  from 2010.04  the host's own Len, InStr, Mid and StrComp are used, and the\n"
+         "                operator rows appear: Operator_Subscript and Operator_Redim in\n"
+         "                IArray, IArrayReader and BitArray, Operator_Subscript in\n"
+         "                StringTokenizerArray and ObjectSet\n"
+         "  from 2019.02  the host's For Each loop: ObjectSet, ObjectQueue, ObjectStack\n"
+         "                and the three tokenizers add the rows Iterator, MoveNext and\n"
+         "                Value and list Iterable,Iterator among their interfaces\n"
+         "  exactly 100   every feature, as from 2019.02 (any other number below 2010.04,\n"
+         "                100.5 for one, is an old host)\n"
+         "\n"
+         "Interfaces. oskinterfaces registers IArray, IArrayReader, IIterator,\n"
+         "IStringIterator, IComparer, IVariantComparer, IVariantAddable and\n"
+         "IObjectAddable. Every other plug-in but oskbitvector names them in its\n"
+         "declarations, so when you name plug-ins on the command line, name\n"
+         "oskinterfaces.so with them (first): otherwise those names are unknown and\n"
+         "reported as errors.\n"
+         "\n"
+         "Output. Flags are printed as a number with their meaning in words, for\n"
+         "example 0x84 (ordinary row, implements the host's Iterable/Iterator).\n"
+         "Notes are not faults: they say what this host version leaves to the host\n"
+         "itself, such as interface names on a host too old to know interfaces.\n"
+         "Errors are faults: a file that cannot be loaded, a plug-in that crashes while\n"
+         "loading, a record that a real host would reject or misread, an interface\n"
+         "that nobody registered. Errors go to standard error.\n"
+         "\n"
+         "Exit status: 0 when everything loaded and registered cleanly and every\n"
+         "session passed with a clean reference ledger; 1 for any error, an empty\n"
+         "plug-in folder or a failed session; 2 for a usage error.\n";
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// A host version as the user may write it: digits, optionally a point and
+// more digits, and finite as a double. No sign, exponent, hex, nan or inf.
+bool ParseVersion(const std::string& text, double& version) {
+  std::size_t digits = 0, point = 0;
+  for (char c : text) {
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      ++digits;
+    } else if (c == '.' && point == 0) {
+      ++point;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  version = std::strtod(text.c_str(), nullptr);
+  return std::isfinite(version);
+}
+
+[[noreturn]] void UsageError(const std::string& message) {
+  std::cerr << "oskhost: " << message << "\n(oskhost --help explains every option)\n";
+  std::exit(2);
 }
 
 }  // namespace
@@ -48,71 +131,118 @@ int main(int argc, char** argv) {
   std::vector<std::string> plugins;
   std::vector<std::string> chosen;
   bool allSessions = false;
+  bool reference = false;
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+    std::string arg = argv[i];
+    // "--name=value" and "--name value" mean the same.
+    std::string inlineValue;
+    bool hasInlineValue = false;
+    if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+      inlineValue = arg.substr(arg.find('=') + 1);
+      arg.resize(arg.find('='));
+      hasInlineValue = true;
+    }
     auto value = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::cerr << "oskhost: " << arg << " needs a value\n";
-        std::exit(2);
-      }
+      if (hasInlineValue) return inlineValue;
+      if (i + 1 >= argc) UsageError(arg + " needs a value");
       return argv[++i];
     };
+    auto noValue = [&]() {
+      if (hasInlineValue) UsageError(arg + " takes no value");
+    };
     if (arg == "--help" || arg == "-h") {
+      noValue();
       Usage(std::cout);
       return 0;
     } else if (arg == "--version") {
       const std::string text = value();
-      char* end = nullptr;
-      const double v = std::strtod(text.c_str(), &end);
-      if (end == text.c_str() || *end != '\0') {
-        std::cerr << "oskhost: --version needs a number, not '" << text << "'\n";
-        return 2;
+      double version = 0;
+      if (!ParseVersion(text, version)) {
+        UsageError("--version needs a finite, non-negative decimal number such as 2019.02, not '" + text + "'");
       }
-      profile.version = v;
+      profile.version = version;
+      profile.versionText = text;
     } else if (arg == "--no-version") {
+      noValue();
       profile.version = std::nullopt;
+      profile.versionText.clear();
     } else if (arg == "--plugins") {
       folder = value();
+    } else if (arg == "--reference") {
+      reference = true;
     } else if (arg == "--sessions") {
+      noValue();
       allSessions = true;
     } else if (arg == "--session") {
       chosen.push_back(value());
     } else if (arg == "--list-sessions") {
+      noValue();
       for (const oskhost::Session& session : oskhost::Sessions()) {
         std::cout << session.name << " (" << session.deliverable << ")\n";
       }
       return 0;
     } else if (!arg.empty() && arg[0] == '-') {
-      std::cerr << "oskhost: unknown option " << arg << "\n";
-      Usage(std::cerr);
-      return 2;
+      UsageError("unknown option " + arg);
     } else {
       plugins.push_back(arg);
     }
   }
   for (const std::string& name : chosen) {
     const auto& all = oskhost::Sessions();
-    if (std::none_of(all.begin(), all.end(), [&](const oskhost::Session& s) { return name == s.name; })) {
-      std::cerr << "oskhost: no session named " << name << " (see --list-sessions)\n";
-      return 2;
+    if (std::none_of(all.begin(), all.end(), [&](const oskhost::Session& s) { return SameName(name, s.name); })) {
+      UsageError("no session named " + name + " (see --list-sessions)");
     }
   }
 
+  std::string program;
+  if (!plugins.empty() && plugins.front() == "run") {
+    if (plugins.size() < 2) UsageError("run needs a program file");
+    if (allSessions || !chosen.empty()) UsageError("run takes no sessions");
+    program = plugins[1];
+    plugins.erase(plugins.begin(), plugins.begin() + 2);
+  }
+
+  if (plugins.empty()) {
+    std::string why;
+    if (!oskhost::Host::PluginsIn(folder, plugins, why)) {
+      std::cerr << "oskhost: cannot read the plug-in folder " << folder << ": " << why << "\n";
+      return 1;
+    }
+    if (plugins.empty()) {
+      std::cerr << "oskhost: the plug-in folder " << folder
+                << " holds no plug-ins (no *.so files); build them, or give --plugins DIR\n";
+      return 1;
+    }
+  }
+
+  if (!program.empty()) return oskhost::tool::RunProgram(program, profile, plugins);
+
   int status = 0;
+  for (const oskhost::tool::LoadCrash& crash : oskhost::tool::FindLoadCrashes(profile, plugins)) {
+    std::cerr << "oskhost: " << crash.path << ": crashed while loading or registering: " << crash.how
+              << "; left out\n";
+    status = 1;
+  }
   try {
     oskhost::Host host(profile);
-    if (plugins.empty()) {
-      host.LoadFolder(folder);
-    } else {
-      for (const std::string& path : plugins) host.Load(path);
-      host.CheckReferences();
+    for (const std::string& path : plugins) host.Load(path);
+    host.CheckReferences();
+    if (reference) {
+      std::cout << oskhost::ReferenceMarkdown(host) << std::flush;
+      for (const std::string& error : host.errors()) std::cerr << "oskhost: " << error << "\n";
+      return host.errors().empty() && status == 0 ? 0 : 1;
     }
-    std::cout << host.Describe();
-    if (!host.errors().empty()) status = 1;
+    std::cout << host.Describe() << std::flush;
+    if (!host.errors().empty()) {
+      std::cerr << "\nerrors:\n";
+      for (const std::string& error : host.errors()) std::cerr << "  " << error << "\n";
+      status = 1;
+    }
 
     std::vector<std::string> loaded = host.loadedPlugins();
     for (const oskhost::Session& session : oskhost::Sessions()) {
-      const bool wanted = std::find(chosen.begin(), chosen.end(), session.name) != chosen.end();
+      const bool wanted = std::any_of(chosen.begin(), chosen.end(),
+                                      [&](const std::string& name) { return SameName(name, session.name); });
       if (!wanted && !allSessions) continue;
       if (std::find(loaded.begin(), loaded.end(), session.deliverable) == loaded.end()) {
         std::cout << "\nsession " << session.name << ": skipped, " << session.deliverable << " is not loaded\n";

@@ -42,8 +42,48 @@ static RBInteger IntegerCompareRoutine(REALobject, REALobject a, REALobject b) {
   return 0;
 }
 
-// Orders keys by their text, through the host's StrComp in mode 1.
+// The key that the operation in progress looks for, with its text once the
+// first compare has asked for it. Every compare of a search takes that key
+// first and a node key second, so a search converts the key once rather
+// than once per level. Operations nest (host code run by a conversion may
+// work on another tree), hence a stack of frames.
+struct ProbeFrame {
+  REALobject key;
+  REALstring text;
+  bool converted;
+  ProbeFrame* outer;
+};
+
+static ProbeFrame* gProbe = nullptr;
+
+class ProbeKey {
+ public:
+  explicit ProbeKey(REALobject key) : frame_{key, nullptr, false, gProbe} { gProbe = &frame_; }
+  ~ProbeKey() {
+    gProbe = frame_.outer;
+    if (frame_.converted) REALUnlockString(frame_.text);
+  }
+  ProbeKey(const ProbeKey&) = delete;
+  ProbeKey& operator=(const ProbeKey&) = delete;
+
+ private:
+  ProbeFrame frame_;
+};
+
+// Orders keys by their text, through the host's StrComp in mode 1. The key
+// of the operation in progress is converted at its first compare only.
 static RBInteger StringCompareRoutine(REALobject, REALobject a, REALobject b) {
+  ProbeFrame* probe = gProbe;
+  if (probe != nullptr && probe->key == a) {
+    if (!probe->converted) {
+      probe->text = OskVariantToString(a);
+      probe->converted = true;
+    }
+    REALstring right = OskVariantToString(b);
+    const RBInteger order = OskStringComp(probe->text, right, kStrCompTextMode);
+    REALUnlockString(right);
+    return order;
+  }
   REALstring left = OskVariantToString(a);
   REALstring right = OskVariantToString(b);
   const RBInteger order = OskStringComp(left, right, kStrCompTextMode);
@@ -188,6 +228,7 @@ static void Tree_Add(REALobject instance, REALobject key, REALobject value) {
   if (IsBusy(tree)) return;
   EnsureOrder(tree);
   TreeOperation operation(tree);
+  ProbeKey probe(key);
   AddEntry(tree, key, value);
 }
 
@@ -199,6 +240,7 @@ static void Tree_Remove(REALobject instance, REALobject key) {
   if (IsBusy(tree)) return;
   EnsureOrder(tree);
   TreeOperation operation(tree);
+  ProbeKey probe(key);
   AVLHeightFlag heightChanged = 0;
   AVLNode* removed = UnlinkNode(tree, tree->root, heightChanged, key);
   if (removed == nullptr) return;
@@ -223,6 +265,7 @@ static RBBoolean Tree_Exists(REALobject instance, REALobject key) {
   AVLTree* tree = TreeOf(instance);
   EnsureOrder(tree);
   TreeOperation operation(tree);
+  ProbeKey probe(key);
   return GetNode(tree, tree->root, key) != nullptr;
 }
 
@@ -232,6 +275,7 @@ static REALobject Tree_GetItem(REALobject instance, REALobject key) {
   AVLTree* tree = TreeOf(instance);
   EnsureOrder(tree);
   TreeOperation operation(tree);
+  ProbeKey probe(key);
   AVLNode* node = GetNode(tree, tree->root, key);
   if (node == nullptr) return nullptr;
   OskLockObject(node->value);
@@ -246,6 +290,7 @@ static void Tree_SetItem(REALobject instance, REALobject key, REALobject value) 
   if (IsBusy(tree)) return;
   EnsureOrder(tree);
   TreeOperation operation(tree);
+  ProbeKey probe(key);
   AVLNode* node = GetNode(tree, tree->root, key);
   if (node == nullptr) {
     AddEntry(tree, key, value);

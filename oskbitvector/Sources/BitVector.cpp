@@ -453,9 +453,7 @@ static REALstring GetBytes(REALobject instance) {
 // ---------------------------------------------------------------------------
 // Registration
 
-// Rows 17 to 19 are the operator rows, registered from 2010.04.
-constexpr REALslot kRowsBeforeFramework = 16;
-
+// The operator rows come last: hosts before 2010.04 do not read them.
 static REALmethodDefinition BitArrayMethods[] = {
     OSK_METHOD(Constructor2, "Constructor()"),
     OSK_METHOD(Constructor3, "Constructor(bytes as String,usedBitCount as Int64)"),
@@ -490,7 +488,7 @@ REALclassDefinition BitArrayClass = {
     nullptr,
     0,
     BitArrayMethods,
-    kRowsBeforeFramework,
+    OSK_COUNT(BitArrayMethods),
     {0, 0, 0, 0},
     "",
     {0, 0},
@@ -503,7 +501,7 @@ REALclassDefinition BitArrayClass = {
 
 // Registers BitArray: console-safe, with the operator rows on hosts from 2010.04.
 void PluginEntry(void) {
-  if (osk::HasFrameworkFeatures(REALGetRBVersion())) BitArrayClass.methodCount = OSK_COUNT(BitArrayMethods);
+  BitArrayClass.methodCount = osk::RowsForVersion(BitArrayMethods, REALGetRBVersion());
   SetClassConsoleSafe(&BitArrayClass);
   REALRegisterClass(&BitArrayClass);
 }

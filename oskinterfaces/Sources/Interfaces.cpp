@@ -55,14 +55,11 @@ static REALmethodDefinition IObjectAddableMethods[] = {
     OSK_INTERFACE_METHOD("Add(item as Object)"),
 };
 
-// Row counts before the operator rows are exposed.
-enum { kArrayBaseRows = 8, kArrayReaderBaseRows = 2 };
-
 #define OSK_INTERFACE(name, rows, count) {kRecordVersion, name, rows, count, 0, 0}
 
-static REALinterfaceDefinition IArrayInterface = OSK_INTERFACE("IArray", IArrayMethods, kArrayBaseRows);
-static REALinterfaceDefinition IArrayReaderInterface =
-    OSK_INTERFACE("IArrayReader", IArrayReaderMethods, kArrayReaderBaseRows);
+// The row counts of IArray and IArrayReader follow the host version (PluginEntry).
+static REALinterfaceDefinition IArrayInterface = OSK_INTERFACE("IArray", IArrayMethods, 0);
+static REALinterfaceDefinition IArrayReaderInterface = OSK_INTERFACE("IArrayReader", IArrayReaderMethods, 0);
 static REALinterfaceDefinition IIteratorInterface =
     OSK_INTERFACE("IIterator", IIteratorMethods, OSK_COUNT(IIteratorMethods));
 static REALinterfaceDefinition IStringIteratorInterface =
@@ -88,9 +85,7 @@ static REALinterfaceDefinition* const kRegistrationOrder[] = {
 void PluginEntry(void) {
   const double version = REALGetRBVersion();
   if (osk::HostVersionBelow(version, osk::kVersionInterfaces)) return;
-  if (osk::HasFrameworkFeatures(version)) {
-    IArrayInterface.methodCount = OSK_COUNT(IArrayMethods);
-    IArrayReaderInterface.methodCount = OSK_COUNT(IArrayReaderMethods);
-  }
+  IArrayInterface.methodCount = osk::RowsForVersion(IArrayMethods, version);
+  IArrayReaderInterface.methodCount = osk::RowsForVersion(IArrayReaderMethods, version);
   for (REALinterfaceDefinition* definition : kRegistrationOrder) REALRegisterInterface(definition);
 }

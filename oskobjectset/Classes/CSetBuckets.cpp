@@ -82,15 +82,38 @@ RBInteger CBuckets::NestedSlots(RBInteger parentSlots) {
   return kRestartSlots;
 }
 
-RBInteger CBuckets::SlotOf(REALobject object) const {
-  return static_cast<RBInteger>(reinterpret_cast<uintptr_t>(object) % static_cast<uintptr_t>(slotCount));
+// Host handles are aligned, so the low bits of an address carry nothing and
+// an address taken modulo the slot count would use a fraction of the slots.
+// The key rotates the low bits to the top and multiplies by an odd constant
+// (one to one, so distinct handles keep distinct keys); each table then
+// takes its slot as the leading fraction of the key times its slot count
+// and passes the remainder on. Objects allocated one after the other, at a
+// regular stride, land in distinct slots, and those that share a slot are
+// spread again over the table below it. Rotating by five bits rather than
+// by the four of the alignment spreads best the runs of allocations that a
+// heap with holes in it hands out.
+SlotWalk::SlotWalk(REALobject object) {
+  constexpr unsigned kAlignmentBits = 5;
+  constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;  // 2^64 divided by the golden ratio, made odd
+  const uint64_t address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object));
+  rest_ = ((address >> kAlignmentBits) | (address << (64 - kAlignmentBits))) * kMix;
+}
+
+RBInteger SlotWalk::Next(RBInteger slotCount) {
+  // The top 32 bits of the remainder times the count: below slotCount, and
+  // exact enough for counts far beyond any table's.
+  const uint64_t count = static_cast<uint64_t>(slotCount);
+  const uint64_t slot = ((rest_ >> 32) * count) >> 32;
+  rest_ *= count;
+  return static_cast<RBInteger>(slot);
 }
 
 CPart* CBuckets::AddValue(REALobject object) {
   if (object == nullptr) return nullptr;
   CBuckets* table = this;
+  SlotWalk walk(object);
   for (;;) {
-    CPart*& slot = table->slots[table->SlotOf(object)];
+    CPart*& slot = table->slots[walk.Next(table->slotCount)];
     if (slot == nullptr) {
       slot = oskset::Create<CPart>(object);
       return slot;
@@ -107,7 +130,7 @@ CPart* CBuckets::AddValue(REALobject object) {
         oskset::Destroy(child);
         throw;
       }
-      child->slots[child->SlotOf(object)] = part;
+      child->slots[walk.Next(child->slotCount)] = part;
       slot->child = child;
       return part;
     }
@@ -119,8 +142,9 @@ CPart* CBuckets::FindItem(REALobject object) const {
   // Nil would match an emptied part.
   if (object == nullptr) return nullptr;
   const CBuckets* table = this;
+  SlotWalk walk(object);
   while (table != nullptr) {
-    CPart* part = table->slots[table->SlotOf(object)];
+    CPart* part = table->slots[walk.Next(table->slotCount)];
     if (part == nullptr) return nullptr;
     if (part->data == object) return part;
     table = part->child;
@@ -133,8 +157,9 @@ bool CBuckets::Exists(REALobject object) const { return FindItem(object) != null
 void CBuckets::RemoveItem(REALobject object) {
   if (object == nullptr) return;
   CBuckets* table = this;
+  SlotWalk walk(object);
   while (table != nullptr) {
-    CPart*& slot = table->slots[table->SlotOf(object)];
+    CPart*& slot = table->slots[walk.Next(table->slotCount)];
     if (slot == nullptr) return;
     if (slot->data == object) {
       if (slot->child == nullptr) {

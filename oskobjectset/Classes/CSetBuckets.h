@@ -5,10 +5,24 @@
 #define OSK_CSETBUCKETS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "CSetPart.h"
 #include "PluginMain.h"
+
+// The slots an object takes on its way down the tables, one table at a time:
+// the first Next gives its slot in the root, the next one its slot in the
+// table nested there, and so on.
+class SlotWalk {
+ public:
+  explicit SlotWalk(REALobject object);
+  // The object's slot in the next table down, which has `slotCount` slots.
+  RBInteger Next(RBInteger slotCount);
+
+ private:
+  uint64_t rest_;
+};
 
 class CBuckets {
  public:
@@ -39,9 +53,6 @@ class CBuckets {
 
   CPart** slots;         // slotCount entries, each a part or null; owned
   RBInteger slotCount;   // fixed when the table is built
-
- private:
-  RBInteger SlotOf(REALobject object) const;
 };
 
 namespace oskset {

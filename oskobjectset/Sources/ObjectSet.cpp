@@ -256,14 +256,20 @@ void SetRemove(REALobject instance, RBInteger index) {
 }
 
 // Remove(item as Object): removes the member that is the item (LastError 0);
-// a non-member or nil sets LastError -2.
+// a non-member or nil sets LastError -2. The index gives the member's part,
+// and the member array is searched for that part's address, so the scan
+// reads the array alone and no record of an earlier member.
 void SetRemoveByValue(REALobject instance, REALobject item) {
   SetItem* set = Data(instance);
   if (IsSorting(set)) return;
-  for (RBInteger i = 0; item != nullptr && i < set->count; ++i) {
-    if (set->items[i]->data == item) {
-      RemoveAt(set, i);
-      return;
+  const CPart* part = set->buckets != nullptr ? set->buckets->FindItem(item) : nullptr;
+  if (part != nullptr) {
+    CPart* const* items = set->items;
+    for (RBInteger i = 0; i < set->count; ++i) {
+      if (items[i] == part) {
+        RemoveAt(set, i);
+        return;
+      }
     }
   }
   set->lastError = kErrorNotFound;
@@ -400,10 +406,6 @@ REALmethodDefinition ObjectSetMethods[] = {
     OSK_ITERATION_METHOD(GetValue, "Value() as Variant"),
 };
 
-// Rows registered before the operator row and before the iteration rows.
-constexpr REALslot kBaseRows = 13;
-constexpr REALslot kFrameworkRows = 14;
-
 const char kInterfaceList[] = "IArrayReader,IIterator,IObjectAddable";
 const char kIterableInterfaceList[] = "IArrayReader,IIterator,IObjectAddable,Iterable,Iterator";
 
@@ -411,7 +413,7 @@ const char kIterableInterfaceList[] = "IArrayReader,IIterator,IObjectAddable,Ite
 
 REALclassDefinition ObjectSetClass = {
     kRecordVersion, "ObjectSet", nullptr, sizeof(SetItem), 0, SetConstructor, SetDestructor,
-    ResourceProperties, OSK_COUNT(ResourceProperties), ObjectSetMethods, kBaseRows, {}, kInterfaceList, {},
+    ResourceProperties, OSK_COUNT(ResourceProperties), ObjectSetMethods, OSK_COUNT(ObjectSetMethods), {}, kInterfaceList, {},
     nullptr, 0, 0, {}};
 
 // Binds the member retain/release entries, exposes the rows this host
@@ -423,14 +425,8 @@ void PluginEntry(void) {
   osk::BindEntry(OskLockString, "REALLockString");
   const double version = REALGetRBVersion();
   if (!bound) return;
-  ObjectSetClass.interfaces = kInterfaceList;
-  ObjectSetClass.methodCount = kBaseRows;
-  if (osk::HasHostIteration(version)) {
-    ObjectSetClass.interfaces = kIterableInterfaceList;
-    ObjectSetClass.methodCount = OSK_COUNT(ObjectSetMethods);
-  } else if (osk::HasFrameworkFeatures(version)) {
-    ObjectSetClass.methodCount = kFrameworkRows;
-  }
+  ObjectSetClass.interfaces = osk::HasHostIteration(version) ? kIterableInterfaceList : kInterfaceList;
+  ObjectSetClass.methodCount = osk::RowsForVersion(ObjectSetMethods, version);
   SetClassConsoleSafe(&ObjectSetClass);
   REALRegisterClass(&ObjectSetClass);
 }

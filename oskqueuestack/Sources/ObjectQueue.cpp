@@ -217,7 +217,7 @@ static REALmethodDefinition ObjectQueueMethods[] = {
     OSK_ITERATION_METHOD(MoveNext, "MoveNext() as Boolean"),
     OSK_ITERATION_METHOD(GetValue, "Value() as Variant"),
 };
-static_assert(OSK_COUNT(ObjectQueueMethods) == queuestack::kObjectQueueAllMethods, "ObjectQueue rows");
+const std::size_t queuestack::kObjectQueueTableRows = OSK_COUNT(ObjectQueueMethods);
 
 static REALmethodDefinition VariantQueueMethods[] = {
     OSK_METHOD(ObjectQueuePush, "Push(item as Variant)"),
@@ -240,7 +240,7 @@ REALclassDefinition ObjectQueueClass = {
     kRecordVersion, "ObjectQueue", nullptr, sizeof(ObjectQueueData), 0,
     ObjectQueueConstructor, ObjectQueueDestructor,
     ObjectQueueProperties, OSK_COUNT(ObjectQueueProperties),
-    ObjectQueueMethods, queuestack::kObjectQueueBaseMethods,
+    ObjectQueueMethods, OSK_COUNT(ObjectQueueMethods),
     {}, queuestack::kObjectInterfaces, {}, nullptr, 0, 0, {}};
 
 REALclassDefinition VariantQueueClass = {

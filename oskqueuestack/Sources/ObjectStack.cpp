@@ -158,7 +158,7 @@ static REALmethodDefinition ObjectStackMethods[] = {
     OSK_ITERATION_METHOD(MoveNext, "MoveNext() as Boolean"),
     OSK_ITERATION_METHOD(GetValue, "Value() as Variant"),
 };
-static_assert(OSK_COUNT(ObjectStackMethods) == queuestack::kObjectStackAllMethods, "ObjectStack rows");
+const std::size_t queuestack::kObjectStackTableRows = OSK_COUNT(ObjectStackMethods);
 
 static REALmethodDefinition VariantStackMethods[] = {
     OSK_METHOD(ObjectStackPush, "Push(item as Variant)"),
@@ -180,7 +180,7 @@ REALclassDefinition ObjectStackClass = {
     kRecordVersion, "ObjectStack", nullptr, sizeof(ObjectStackData), 0,
     ObjectStackConstructor, ObjectStackDestructor,
     ObjectStackProperties, OSK_COUNT(ObjectStackProperties),
-    ObjectStackMethods, queuestack::kObjectStackBaseMethods,
+    ObjectStackMethods, OSK_COUNT(ObjectStackMethods),
     {}, queuestack::kObjectInterfaces, {}, nullptr, 0, 0, {}};
 
 REALclassDefinition VariantStackClass = {

@@ -28,13 +28,13 @@ extern REALclassDefinition VariantQueueClass;
 extern REALclassDefinition ObjectStackClass;
 extern REALclassDefinition VariantStackClass;
 
-// Method counts and interface lists by host version.
+// Table sizes and interface lists; the host version decides how many rows
+// of each table a host reads (osk::RowsForVersion).
 namespace queuestack {
 
-constexpr REALslot kObjectQueueBaseMethods = 10;
-constexpr REALslot kObjectQueueAllMethods = 13;
-constexpr REALslot kObjectStackBaseMethods = 9;
-constexpr REALslot kObjectStackAllMethods = 12;
+// Rows in the method tables of the object classes, iteration rows included.
+extern const std::size_t kObjectQueueTableRows;
+extern const std::size_t kObjectStackTableRows;
 
 inline constexpr char kObjectInterfaces[] = "IIterator,IObjectAddable";
 // From 2019.02 the object classes also take part in the host's for-each loop.

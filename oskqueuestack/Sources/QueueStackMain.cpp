@@ -19,9 +19,9 @@ void PluginEntry(void) {
   ObjectStackClass.interfaces = objectInterfaces;
   ObjectQueueClass.interfaces = objectInterfaces;
   ObjectStackClass.methodCount =
-      iteration ? queuestack::kObjectStackAllMethods : queuestack::kObjectStackBaseMethods;
+      osk::RowsForVersion(ObjectStackClass.methods, queuestack::kObjectStackTableRows, version);
   ObjectQueueClass.methodCount =
-      iteration ? queuestack::kObjectQueueAllMethods : queuestack::kObjectQueueBaseMethods;
+      osk::RowsForVersion(ObjectQueueClass.methods, queuestack::kObjectQueueTableRows, version);
 
   REALclassDefinition* const registrationOrder[] = {
       &ObjectStackClass, &VariantStackClass, &ObjectQueueClass, &VariantQueueClass};

@@ -16,6 +16,11 @@ struct DelimNode {
   REALstring delim;  // never empty; the node holds the reference GetNext handed over
   RBInteger length;  // characters of delim, at least 1
   DelimNode* next;
+  // Where delim occurs next, as the last search found it; 0 before the
+  // first search. The source never changes and the position only moves
+  // forward, so while the position has not passed it, it is what a new
+  // search from the position would find.
+  RBInteger nextAt;
 };
 
 // Instance data: one word per field.
@@ -152,6 +157,7 @@ void ReadDelimiters(StringMultiTokenizerListData* data) {
     node->delim = delim;
     node->length = length;
     node->next = nullptr;
+    node->nextAt = 0;
     *tail = node;
     tail = &node->next;
     ++count;
@@ -164,6 +170,9 @@ void ReadDelimiters(StringMultiTokenizerListData* data) {
     data->position = count > 0 ? kFirstPosition : kNoPosition;
   } else {
     FreeNodes(head);
+    // The source may be a new one (Constructor): where the delimiters
+    // occur next is not known any more.
+    for (DelimNode* node = previousList; node != nullptr; node = node->next) node->nextAt = 0;
     data->delimList = previousList;
     data->delimCount = previousCount;
     data->position = previousPosition;
@@ -181,15 +190,19 @@ void Rebuild(StringMultiTokenizerListData* data) {
 
 // Where the token at `position` ends: the earliest occurrence of any
 // delimiter at or after it (the earlier node wins a tie), with that
-// delimiter's length. With `prune`, nodes whose delimiter no longer occurs
-// are unlinked and freed. Returns 0 when no delimiter occurs.
+// delimiter's length. A delimiter is searched for again only once the
+// position has passed where it last occurred, so a rare one costs one search
+// per occurrence rather than one per token. With `prune`, nodes whose
+// delimiter no longer occurs are unlinked and freed. Returns 0 when no
+// delimiter occurs.
 RBInteger FindTokenEnd(StringMultiTokenizerListData* data, RBInteger position, bool prune, RBInteger* bestLength) {
   RBInteger best = 0;
   *bestLength = 0;
   DelimNode** link = &data->delimList;
   while (*link != nullptr) {
     DelimNode* node = *link;
-    const RBInteger found = OskInStr(position, data->source, node->delim);
+    if (node->nextAt < position) node->nextAt = OskInStr(position, data->source, node->delim);
+    const RBInteger found = node->nextAt;
     if (found > 0) {
       if (best == 0 || found < best) {
         best = found;
@@ -322,13 +335,12 @@ REALmethodDefinition StringMultiTokenizerListMethods[] = {
     OSK_ITERATION_METHOD(MoveNext, "MoveNext() as Boolean"),
     OSK_ITERATION_METHOD(GetValue, "Value() as Variant"),
 };
-static_assert(OSK_COUNT(StringMultiTokenizerListMethods) == osktokenizer::kRowsWithIteration,
-              "rows of the multi-delimiter list");
 
 }  // namespace
 
 REALclassDefinition StringMultiTokenizerListClass = {
     kRecordVersion, "StringMultiTokenizerList", nullptr, sizeof(StringMultiTokenizerListData), 0, nullptr,
     StringTokenizerListDestructor, StringMultiTokenizerListProperties,
-    OSK_COUNT(StringMultiTokenizerListProperties), StringMultiTokenizerListMethods, osktokenizer::kListRows, {},
+    OSK_COUNT(StringMultiTokenizerListProperties), StringMultiTokenizerListMethods, OSK_COUNT(StringMultiTokenizerListMethods), {},
     osktokenizer::kInterfaces, {}, nullptr, 0, 0, {}};
+const std::size_t osktokenizer::kMultiTableRows = OSK_COUNT(StringMultiTokenizerListMethods);

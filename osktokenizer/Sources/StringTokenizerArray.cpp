@@ -177,11 +177,11 @@ REALmethodDefinition StringTokenizerArrayMethods[] = {
     OSK_ITERATION_METHOD(MoveNext, "MoveNext() as Boolean"),
     OSK_ITERATION_METHOD(GetValue, "Value() as Variant"),
 };
-static_assert(OSK_COUNT(StringTokenizerArrayMethods) == osktokenizer::kRowsWithIteration, "rows of the array");
 
 }  // namespace
 
 REALclassDefinition StringTokenizerArrayClass = {
     kRecordVersion, "StringTokenizerArray", nullptr, sizeof(StringTokenizerArrayData), 0, nullptr,
     StringTokenizerArrayDestructor, StringTokenizerArrayProperties, OSK_COUNT(StringTokenizerArrayProperties),
-    StringTokenizerArrayMethods, osktokenizer::kArrayRows, {}, osktokenizer::kInterfaces, {}, nullptr, 0, 0, {}};
+    StringTokenizerArrayMethods, OSK_COUNT(StringTokenizerArrayMethods), {}, osktokenizer::kInterfaces, {}, nullptr, 0, 0, {}};
+const std::size_t osktokenizer::kArrayTableRows = OSK_COUNT(StringTokenizerArrayMethods);

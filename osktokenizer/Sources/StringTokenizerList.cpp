@@ -3,6 +3,7 @@
 // starts. Positions and lengths are host characters (Len, InStr, Mid).
 // This unit also holds the plug-in's entry and its bound host entries.
 #include <initializer_list>
+#include <utility>
 
 #include "TokenizerHost.h"
 
@@ -147,14 +148,14 @@ REALmethodDefinition StringTokenizerListMethods[] = {
     OSK_ITERATION_METHOD(MoveNext, "MoveNext() as Boolean"),
     OSK_ITERATION_METHOD(GetValue, "Value() as Variant"),
 };
-static_assert(OSK_COUNT(StringTokenizerListMethods) == osktokenizer::kRowsWithIteration, "rows of the list");
 
 }  // namespace
 
 REALclassDefinition StringTokenizerListClass = {
     kRecordVersion, "StringTokenizerList", nullptr, sizeof(StringTokenizerListData), 0, nullptr,
     StringTokenizerListDestructor, StringTokenizerListProperties, OSK_COUNT(StringTokenizerListProperties),
-    StringTokenizerListMethods, osktokenizer::kListRows, {}, osktokenizer::kInterfaces, {}, nullptr, 0, 0, {}};
+    StringTokenizerListMethods, OSK_COUNT(StringTokenizerListMethods), {}, osktokenizer::kInterfaces, {}, nullptr, 0, 0, {}};
+const std::size_t osktokenizer::kListTableRows = OSK_COUNT(StringTokenizerListMethods);
 
 namespace {
 
@@ -194,14 +195,15 @@ void PluginEntry(void) {
     mid2 = osk::BindEntry(OskMid2, "StringDBCSMid2");
   }
 
-  if (osk::HasHostIteration(version)) {
-    for (REALclassDefinition* definition :
-         {&StringMultiTokenizerListClass, &StringTokenizerListClass, &StringTokenizerArrayClass}) {
-      definition->interfaces = osktokenizer::kInterfacesWithIteration;
-      definition->methodCount = osktokenizer::kRowsWithIteration;
-    }
-  } else if (framework) {
-    StringTokenizerArrayClass.methodCount = osktokenizer::kArrayRowsWithSubscript;
+  const char* interfaces =
+      osk::HasHostIteration(version) ? osktokenizer::kInterfacesWithIteration : osktokenizer::kInterfaces;
+  const std::pair<REALclassDefinition*, std::size_t> tables[] = {
+      {&StringTokenizerListClass, osktokenizer::kListTableRows},
+      {&StringTokenizerArrayClass, osktokenizer::kArrayTableRows},
+      {&StringMultiTokenizerListClass, osktokenizer::kMultiTableRows}};
+  for (const auto& [definition, tableRows] : tables) {
+    definition->interfaces = interfaces;
+    definition->methodCount = osk::RowsForVersion(definition->methods, tableRows, version);
   }
 
   const bool arrayEntries = lockString && len && inStr && mid;

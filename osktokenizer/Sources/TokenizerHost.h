@@ -27,12 +27,12 @@ constexpr RBInteger kNoPosition = -1;
 // Where every scan starts: the first character.
 constexpr RBInteger kFirstPosition = 1;
 
-// Method rows a host sees: the older rows, the subscript row of the array
-// from 2010.04, and the three host iteration rows from 2019.02.
-constexpr REALslot kListRows = 7;
-constexpr REALslot kArrayRows = 6;
-constexpr REALslot kArrayRowsWithSubscript = 7;
-constexpr REALslot kRowsWithIteration = 10;
+// Rows in each class's method table; a host reads as many as its version
+// knows (osk::RowsForVersion): the subscript row of the array from 2010.04,
+// the three host iteration rows of every class from 2019.02.
+extern const std::size_t kListTableRows;
+extern const std::size_t kArrayTableRows;
+extern const std::size_t kMultiTableRows;
 
 constexpr const char* kInterfaces = "IStringIterator";
 constexpr const char* kInterfacesWithIteration = "IStringIterator,Iterable,Iterator";

@@ -1,6 +1,7 @@
 // AVLTree through the stand-in host, under every host version that changes
 // how the plug-in binds its string comparison.
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -127,6 +128,37 @@ TEST_P(AVLTreeTest, StringOrderCallsTheStrCompOfItsHostVersion) {
   EXPECT_EQ(host().Calls("StringStrCompare") > 0, !Framework());
   EXPECT_EQ(host().Calls("variantToString"), 2u);
   EXPECT_EQ(host().Calls("REALUnlockString"), 2u);
+}
+
+// A string-order search converts its key once and each node key it meets
+// once: conversions (and releases of the converted strings) are the
+// compares plus one, for every operation that searches.
+TEST_P(AVLTreeTest, StringOrderConvertsTheSearchedKeyOncePerOperation) {
+  ObjectRef tree = StringTree();
+  std::vector<ObjectRef> values = Objects(2);
+  for (int k = 0; k < 200; ++k) AddText(tree, std::to_string(k * 7919 % 1000).c_str(), values[0]);
+  ObjectRef present = host().NewVariantString("900");  // key 100
+  ObjectRef absent = host().NewVariantString("zz");
+  const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+      {"Exists", [&] { EXPECT_TRUE(host().Call(tree, kExists, present).AsBool()); }},
+      {"Exists absent", [&] { EXPECT_FALSE(host().Call(tree, kExists, absent).AsBool()); }},
+      {"Item", [&] { EXPECT_EQ(host().Call(tree, kItem, present).Object(), values[0].get()); }},
+      {"Item setter", [&] { host().CallSetter(tree, kItem, present, values[1]); }},
+      {"Add present", [&] { host().Call(tree, kAdd, present, values[0]); }},
+      {"Add absent", [&] { host().Call(tree, kAdd, absent, values[0]); }},
+      {"Remove", [&] { host().Call(tree, kRemove, absent); }},
+      {"Remove absent", [&] { host().Call(tree, kRemove, absent); }},
+  };
+  for (const auto& [label, operation] : operations) {
+    host().ResetCounters();
+    operation();
+    const uint64_t compares = host().Calls(kStrComp) + host().Calls("StringStrCompare");
+    EXPECT_GE(compares, 1u) << label;
+    EXPECT_EQ(host().Calls("variantToString"), compares + 1) << label;
+    EXPECT_EQ(host().Calls("REALUnlockString"), compares + 1) << label;
+  }
+  EXPECT_EQ(Count(tree), 200);
+  EXPECT_EQ(host().Call(tree, kItem, present).Object(), values[1].get());
 }
 
 struct MissingCase {

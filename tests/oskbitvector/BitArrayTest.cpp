@@ -11,6 +11,7 @@
 
 #include "BitModel.h"
 #include "PluginTest.h"
+#include "TableRows.h"
 
 namespace osktest {
 namespace {
@@ -92,7 +93,6 @@ std::vector<bool> RandomBits(std::size_t n, unsigned seed) {
 struct VersionCase {
   const char* label;
   HostProfile profile;
-  std::size_t rows;
 };
 
 void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.label; }
@@ -118,7 +118,7 @@ TEST_P(BitArrayByVersion, RegistersTheRowsThatTheVersionExposes) {
     rows.push_back(method.decl.text);
     EXPECT_EQ(method.flags, 4u) << method.decl.text;
   }
-  EXPECT_THAT(rows, ElementsAreArray(kRows.begin(), kRows.begin() + static_cast<long>(c.rows)));
+  EXPECT_THAT(rows, ElementsAreArray(RowsFor(kRows, c.profile)));
 
   // Item, GetAt and SetAt work on every host; the operators only where registered.
   ObjectRef a = FromPattern("FTF");
@@ -126,7 +126,7 @@ TEST_P(BitArrayByVersion, RegistersTheRowsThatTheVersionExposes) {
   EXPECT_TRUE(h.Call(a, kItem, uint64_t{0}).AsBool());
   h.Call(a, kSetAt, uint64_t{1}, false);
   EXPECT_FALSE(h.Call(a, kGetAt, uint64_t{1}).AsBool());
-  if (c.rows == kRows.size()) {
+  if (RowsFor(kRows, c.profile).size() == kRows.size()) {
     h.Call(a, kSubscriptAssign, uint64_t{2}, true);
     EXPECT_TRUE(h.Call(a, kSubscript, uint64_t{2}).AsBool());
     h.Call(a, kRedim, uint64_t{5});
@@ -139,13 +139,13 @@ TEST_P(BitArrayByVersion, RegistersTheRowsThatTheVersionExposes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, BitArrayByVersion,
-    ::testing::Values(VersionCase{"NoVersionEntry", HostProfile::NoVersion(), 16},
-                      VersionCase{"Zero", HostProfile::Version(0.0), 16},
-                      VersionCase{"BeforeFramework", HostProfile::Version(2010.03), 16},
-                      VersionCase{"Between", HostProfile::Version(99.0), 16},
-                      VersionCase{"Framework", HostProfile::Version(2010.04), 19},
-                      VersionCase{"Iteration", HostProfile::Version(2019.02), 19},
-                      VersionCase{"Everything", HostProfile::Version(100.0), 19}),
+    ::testing::Values(VersionCase{"NoVersionEntry", HostProfile::NoVersion()},
+                      VersionCase{"Zero", HostProfile::Version(0.0)},
+                      VersionCase{"BeforeFramework", HostProfile::Version(2010.03)},
+                      VersionCase{"Between", HostProfile::Version(99.0)},
+                      VersionCase{"Framework", HostProfile::Version(2010.04)},
+                      VersionCase{"Iteration", HostProfile::Version(2019.02)},
+                      VersionCase{"Everything", HostProfile::Version(100.0)}),
     [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "PluginTest.h"
+#include "TableRows.h"
 
 namespace osktest {
 namespace {
@@ -43,8 +44,6 @@ struct VersionCase {
   const char* label;
   HostProfile profile;
   bool registers;
-  std::size_t arrayRows;
-  std::size_t readerRows;
 };
 
 void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.label; }
@@ -60,25 +59,23 @@ TEST_P(InterfacesByVersion, RegistersTheRowsThatTheVersionExposes) {
     return;
   }
   EXPECT_THAT(Names(h), ElementsAreArray(kOrder));
-  EXPECT_THAT(Rows(h.FindInterface("IArray")),
-              ElementsAreArray(kArrayRows.begin(), kArrayRows.begin() + static_cast<long>(c.arrayRows)));
+  EXPECT_THAT(Rows(h.FindInterface("IArray")), ElementsAreArray(RowsFor(kArrayRows, c.profile)));
   const std::vector<std::string> reader = {"GetAt(n as Integer) as Object", "Count() as Integer",
                                            "Operator_Subscript(index as Integer) as Object"};
-  EXPECT_THAT(Rows(h.FindInterface("IArrayReader")),
-              ElementsAreArray(reader.begin(), reader.begin() + static_cast<long>(c.readerRows)));
+  EXPECT_THAT(Rows(h.FindInterface("IArrayReader")), ElementsAreArray(RowsFor(reader, c.profile)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, InterfacesByVersion,
-    ::testing::Values(VersionCase{"NoVersionEntry", HostProfile::NoVersion(), false, 0, 0},
-                      VersionCase{"Zero", HostProfile::Version(0.0), false, 0, 0},
-                      VersionCase{"JustBelowInterfaces", HostProfile::Version(5.49), false, 0, 0},
-                      VersionCase{"Interfaces", HostProfile::Version(5.5), true, 8, 2},
-                      VersionCase{"BeforeFramework", HostProfile::Version(2010.03), true, 8, 2},
-                      VersionCase{"Framework", HostProfile::Version(2010.04), true, 11, 3},
-                      VersionCase{"Iteration", HostProfile::Version(2019.02), true, 11, 3},
-                      VersionCase{"Everything", HostProfile::Version(100.0), true, 11, 3},
-                      VersionCase{"Between", HostProfile::Version(99.0), true, 8, 2}),
+    ::testing::Values(VersionCase{"NoVersionEntry", HostProfile::NoVersion(), false},
+                      VersionCase{"Zero", HostProfile::Version(0.0), false},
+                      VersionCase{"JustBelowInterfaces", HostProfile::Version(5.49), false},
+                      VersionCase{"Interfaces", HostProfile::Version(5.5), true},
+                      VersionCase{"BeforeFramework", HostProfile::Version(2010.03), true},
+                      VersionCase{"Framework", HostProfile::Version(2010.04), true},
+                      VersionCase{"Iteration", HostProfile::Version(2019.02), true},
+                      VersionCase{"Everything", HostProfile::Version(100.0), true},
+                      VersionCase{"Between", HostProfile::Version(99.0), true}),
     [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.label); });
 
 TEST_F(PluginTest, SingleRowInterfacesCarryTheirExactDeclarations) {
@@ -102,8 +99,8 @@ TEST_F(PluginTest, SingleRowInterfacesCarryTheirExactDeclarations) {
 TEST_F(PluginTest, VersionThatIsNotANumberGetsTheShortCounts) {
   Host& h = Start(std::nan(""), {"oskinterfaces"});
   ASSERT_EQ(h.interfaces().size(), 8u);
-  EXPECT_EQ(h.FindInterface("IArray")->methods.size(), 8u);
-  EXPECT_EQ(h.FindInterface("IArrayReader")->methods.size(), 2u);
+  EXPECT_THAT(Rows(h.FindInterface("IArray")), ElementsAreArray(RowsFor(kArrayRows, HostProfile::Version(0.0))));
+  EXPECT_EQ(Rows(h.FindInterface("IArrayReader")).size(), 2u);
 }
 
 }  // namespace

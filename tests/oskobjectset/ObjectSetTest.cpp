@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PluginTest.h"
+#include "TableRows.h"
 
 namespace osktest {
 namespace {
@@ -621,7 +622,6 @@ TEST_F(ObjectSetTest, RandomOperationsAgreeWithAnOrderedModel) {
 struct VersionCase {
   const char* label;
   HostProfile profile;
-  std::size_t rows;
   const char* interfaces;
 };
 
@@ -640,9 +640,9 @@ TEST_P(ObjectSetByVersion, RegistersTheRowsThatTheVersionExposes) {
   std::vector<std::string> rows;
   for (const oskhost::MethodInfo& method : cls->methods) {
     rows.push_back(method.decl.text);
-    EXPECT_EQ(method.flags, method.row >= 15 ? 132u : 4u) << method.decl.text;
+    EXPECT_EQ(method.flags, IsHostIterationRow(method.decl.text) ? 132u : 4u) << method.decl.text;
   }
-  EXPECT_THAT(rows, ElementsAreArray(kRows.begin(), kRows.begin() + static_cast<long>(c.rows)));
+  EXPECT_THAT(rows, ElementsAreArray(RowsFor(kRows, c.profile)));
   EXPECT_EQ(cls->interfaceList, c.interfaces);
   EXPECT_EQ(cls->dataSize, 8 * sizeof(void*));
   EXPECT_EQ(cls->flags, 4u);
@@ -663,17 +663,17 @@ TEST_P(ObjectSetByVersion, RegistersTheRowsThatTheVersionExposes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, ObjectSetByVersion,
-    ::testing::Values(VersionCase{"NoVersionEntry", HostProfile::NoVersion(), 13, kShortList},
-                      VersionCase{"Zero", HostProfile::Version(0.0), 13, kShortList},
-                      VersionCase{"Old", HostProfile::Version(2009.0), 13, kShortList},
-                      VersionCase{"BeforeFramework", HostProfile::Version(2010.03), 13, kShortList},
-                      VersionCase{"Framework", HostProfile::Version(2010.04), 14, kShortList},
-                      VersionCase{"Between", HostProfile::Version(2015.0), 14, kShortList},
-                      VersionCase{"BeforeIteration", HostProfile::Version(2019.01), 14, kShortList},
-                      VersionCase{"Iteration", HostProfile::Version(2019.02), 17, kIterableList},
-                      VersionCase{"Everything", HostProfile::Version(100.0), 17, kIterableList},
-                      VersionCase{"NearEverything", HostProfile::Version(99.0), 13, kShortList},
-                      VersionCase{"NotANumber", HostProfile::Version(std::nan("")), 13, kShortList}),
+    ::testing::Values(VersionCase{"NoVersionEntry", HostProfile::NoVersion(), kShortList},
+                      VersionCase{"Zero", HostProfile::Version(0.0), kShortList},
+                      VersionCase{"Old", HostProfile::Version(2009.0), kShortList},
+                      VersionCase{"BeforeFramework", HostProfile::Version(2010.03), kShortList},
+                      VersionCase{"Framework", HostProfile::Version(2010.04), kShortList},
+                      VersionCase{"Between", HostProfile::Version(2015.0), kShortList},
+                      VersionCase{"BeforeIteration", HostProfile::Version(2019.01), kShortList},
+                      VersionCase{"Iteration", HostProfile::Version(2019.02), kIterableList},
+                      VersionCase{"Everything", HostProfile::Version(100.0), kIterableList},
+                      VersionCase{"NearEverything", HostProfile::Version(99.0), kShortList},
+                      VersionCase{"NotANumber", HostProfile::Version(std::nan("")), kShortList}),
     [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.label); });
 
 TEST_F(PluginTest, ObjectSetIsNotRegisteredWithoutRetainAndRelease) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "QueueStackTest.h"
+#include "TableRows.h"
 
 namespace osktest {
 namespace {
@@ -41,11 +42,10 @@ std::vector<Row> Rows(const oskhost::ClassInfo* cls) {
   return rows;
 }
 
-// The first `count` rows of a table, the last three of a full object table
-// being the host's for-each rows.
-std::vector<Row> Expected(const std::vector<std::string>& table, std::size_t count) {
+// The rows of a whole table that a host of `profile` reads, with their flags.
+std::vector<Row> Expected(const std::vector<std::string>& table, const HostProfile& profile) {
   std::vector<Row> rows;
-  for (std::size_t i = 0; i < count; ++i) rows.push_back({table[i], i + 3 >= table.size() ? 132u : 4u});
+  for (const std::string& row : RowsFor(table, profile)) rows.push_back({row, IsHostIterationRow(row) ? 132u : 4u});
   return rows;
 }
 
@@ -78,8 +78,8 @@ TEST_P(QueueStackByVersion, RegistersTheRowsThatTheVersionExposes) {
   EXPECT_EQ(variantStack->interfaceList, "IVariantAddable");
   EXPECT_EQ(variantQueue->interfaceList, "IVariantAddable");
 
-  EXPECT_THAT(Rows(objectStack), ElementsAreArray(Expected(kObjectStackRows, c.iteration ? 12 : 9)));
-  EXPECT_THAT(Rows(objectQueue), ElementsAreArray(Expected(kObjectQueueRows, c.iteration ? 13 : 10)));
+  EXPECT_THAT(Rows(objectStack), ElementsAreArray(Expected(kObjectStackRows, c.profile)));
+  EXPECT_THAT(Rows(objectQueue), ElementsAreArray(Expected(kObjectQueueRows, c.profile)));
   EXPECT_THAT(Rows(variantStack), ElementsAre(Row{"Push(item as Variant)", 4}, Row{"Top() as Variant", 4},
                                               Row{"Pop()", 4}, Row{"Add(item as Variant)", 4}));
   EXPECT_THAT(Rows(variantQueue),

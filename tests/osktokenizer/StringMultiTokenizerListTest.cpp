@@ -68,18 +68,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.label); });
 
 // A delimiter that no longer occurs costs one search and is then dropped;
-// the next rebuild brings it back and the same tokens come again.
+// the next rebuild brings it back and the same tokens come again. One that
+// occurs is searched again only once the position has passed where it was
+// last found.
 TEST_F(MultiTest, PruningDropsDelimitersUntilTheNextRebuild) {
   ObjectRef multi = NewMulti(host(), "a,b;c,d,e", {"#", ";", ","});
   host().ResetCounters();
   EXPECT_EQ(Next(multi), "a");  // all three searched, '#' dropped
   EXPECT_EQ(host().Calls(kInStrDecl), 3u);
-  EXPECT_EQ(Next(multi), "b");  // ';' and ','
+  EXPECT_EQ(Next(multi), "b");  // ',' again; ';' is still ahead at 4
+  EXPECT_EQ(host().Calls(kInStrDecl), 4u);
+  EXPECT_EQ(Next(multi), "c");  // ';' searched again and dropped
   EXPECT_EQ(host().Calls(kInStrDecl), 5u);
-  EXPECT_EQ(Next(multi), "c");  // ';' dropped
-  EXPECT_EQ(host().Calls(kInStrDecl), 7u);
   EXPECT_THAT(Read(multi), ElementsAre("d", "e"));
-  EXPECT_EQ(host().Calls(kInStrDecl), 9u);
+  EXPECT_EQ(host().Calls(kInStrDecl), 7u);
   EXPECT_FALSE(HasMore(multi));
 
   host().Call(multi, kMoveFirst);
@@ -91,16 +93,36 @@ TEST_F(MultiTest, PruningDropsDelimitersUntilTheNextRebuild) {
 
 TEST_F(MultiTest, PeekNextAgreesWithNextTokenAndPrunesNothing) {
   ObjectRef multi = NewMulti(host(), "a;b,c", {"#", ";", ","});
-  const std::vector<std::string> expected = {"a", "b", "c"};
-  for (const std::string& token : expected) {
-    host().ResetCounters();
+  // Only a token step drops the absent '#': each peek searches it again.
+  host().ResetCounters();
+  EXPECT_EQ(host().Call(multi, kPeekNext).Text(), "a");
+  EXPECT_EQ(host().Calls(kInStrDecl), 3u);
+  EXPECT_EQ(host().Call(multi, kPeekNext).Text(), "a");
+  EXPECT_EQ(host().Calls(kInStrDecl), 4u);
+  for (const char* token : {"a", "b", "c"}) {
     EXPECT_EQ(host().Call(multi, kPeekNext).Text(), token);
-    const uint64_t searches = host().Calls(kInStrDecl);
-    EXPECT_EQ(host().Call(multi, kPeekNext).Text(), token);
-    EXPECT_EQ(host().Calls(kInStrDecl), 2 * searches) << "peeking pruned a delimiter";
     EXPECT_EQ(Next(multi), token);
   }
   EXPECT_EQ(host().Call(multi, kPeekNext).Text(), "");
+}
+
+// A rare delimiter far ahead is searched once, not at every token.
+TEST_F(MultiTest, RareDelimiterIsSearchedOncePerOccurrence) {
+  std::string source;
+  std::vector<std::string> expected;
+  for (int k = 0; k < 300; ++k) {
+    source += std::to_string(k) + (k == 150 || k == 298 ? ";" : ",");
+    expected.push_back(std::to_string(k));
+  }
+  source += "end";
+  expected.push_back("end");
+  for (const std::vector<std::string>& delims : {std::vector<std::string>{";", ","}, {",", ";"}}) {
+    ObjectRef multi = NewMulti(host(), source, delims);
+    host().ResetCounters();
+    EXPECT_THAT(Read(multi), ElementsAreArray(expected));
+    // One search per ',' token, three for ';' (two hits, one miss), one last miss for ','.
+    EXPECT_EQ(host().Calls(kInStrDecl), 298u + 3u + 1u);
+  }
 }
 
 TEST_F(MultiTest, SkipTokensStopsAtTheEndAndIgnoresCountsBelowOne) {

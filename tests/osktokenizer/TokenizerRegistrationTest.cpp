@@ -2,6 +2,7 @@
 // string functions it binds, and what it leaves out when the host lacks one.
 #include <cmath>
 
+#include "TableRows.h"
 #include "TokenizerSupport.h"
 
 namespace osktest {
@@ -25,11 +26,18 @@ std::vector<std::string> Rows(const oskhost::ClassInfo* cls) {
   return rows;
 }
 
+// The whole method tables, in row order.
+const std::vector<std::string> kListRows = {kPairConstructor, kNextToken, kSkipTokens, kHasNext, kGetNext,
+                                            kMoveFirst,       kPeekNext,  kIterator,   kMoveNext, kValue};
+const std::vector<std::string> kMultiRows = {kMultiConstructor, kNextToken, kSkipTokens, kHasNext, kGetNext,
+                                             kMoveFirst,        kPeekNext,  kIterator,   kMoveNext, kValue};
+const std::vector<std::string> kArrayRows = {kPairConstructor, kTokenAt,   kHasNext,  kGetNext,  kMoveFirst,
+                                             kPeekNext,        kSubscript, kIterator, kMoveNext, kValue};
+
 struct VersionCase {
   const char* label;
   HostProfile profile;
   bool framework;           // framework string functions rather than the older entries
-  std::size_t listRows, arrayRows, multiRows;
   const char* interfaces;
   bool interfacesRegistered;  // oskinterfaces registers (5.5 and later)
 };
@@ -44,12 +52,12 @@ TEST_P(TokenizerByVersion, RegistersRowsAndBindsStringFunctionsByVersion) {
   EXPECT_EQ(h.announcedVersions().at("osktokenizer"), 13);
   ASSERT_THAT(ClassNames(h, "osktokenizer"),
               ElementsAre("StringTokenizerList", "StringTokenizerArray", "StringMultiTokenizerList"));
-  const std::size_t rows[] = {c.listRows, c.arrayRows, c.multiRows};
+  const std::vector<std::string>* tables[] = {&kListRows, &kArrayRows, &kMultiRows};
   const std::size_t dataWords[] = {4, 8, 5};
   for (int i = 0; i < 3; ++i) {
     const oskhost::ClassInfo* cls = h.classes()[h.classes().size() - 3 + static_cast<std::size_t>(i)];
     SCOPED_TRACE(cls->name);
-    EXPECT_EQ(cls->methods.size(), rows[i]);
+    EXPECT_EQ(Rows(cls), RowsFor(*tables[i], c.profile));
     EXPECT_EQ(cls->interfaceList, c.interfaces);
     EXPECT_EQ(cls->flags, 4u);
     EXPECT_EQ(cls->dataSize, dataWords[i] * sizeof(void*));
@@ -86,27 +94,24 @@ const char kIterable[] = "IStringIterator,Iterable,Iterator";
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, TokenizerByVersion,
-    ::testing::Values(VersionCase{"NoVersionEntry", HostProfile::NoVersion(), false, 7, 6, 7, kPlain, false},
-                      VersionCase{"Zero", HostProfile::Version(0.0), false, 7, 6, 7, kPlain, false},
-                      VersionCase{"BelowInterfaces", HostProfile::Version(5.0), false, 7, 6, 7, kPlain, false},
-                      VersionCase{"BeforeFramework", HostProfile::Version(2010.03), false, 7, 6, 7, kPlain, true},
-                      VersionCase{"Framework", HostProfile::Version(2010.04), true, 7, 7, 7, kPlain, true},
-                      VersionCase{"BeforeIteration", HostProfile::Version(2019.01), true, 7, 7, 7, kPlain, true},
-                      VersionCase{"Iteration", HostProfile::Version(2019.02), true, 10, 10, 10, kIterable, true},
-                      VersionCase{"Later", HostProfile::Version(2024.1), true, 10, 10, 10, kIterable, true},
-                      VersionCase{"Everything", HostProfile::Version(100.0), true, 10, 10, 10, kIterable, true},
-                      VersionCase{"Between", HostProfile::Version(99.0), false, 7, 6, 7, kPlain, true},
-                      VersionCase{"NotANumber", HostProfile::Version(std::nan("")), false, 7, 6, 7, kPlain, true}),
+    ::testing::Values(VersionCase{"NoVersionEntry", HostProfile::NoVersion(), false, kPlain, false},
+                      VersionCase{"Zero", HostProfile::Version(0.0), false, kPlain, false},
+                      VersionCase{"BelowInterfaces", HostProfile::Version(5.0), false, kPlain, false},
+                      VersionCase{"BeforeFramework", HostProfile::Version(2010.03), false, kPlain, true},
+                      VersionCase{"Framework", HostProfile::Version(2010.04), true, kPlain, true},
+                      VersionCase{"BeforeIteration", HostProfile::Version(2019.01), true, kPlain, true},
+                      VersionCase{"Iteration", HostProfile::Version(2019.02), true, kIterable, true},
+                      VersionCase{"Later", HostProfile::Version(2024.1), true, kIterable, true},
+                      VersionCase{"Everything", HostProfile::Version(100.0), true, kIterable, true},
+                      VersionCase{"Between", HostProfile::Version(99.0), false, kPlain, true},
+                      VersionCase{"NotANumber", HostProfile::Version(std::nan("")), false, kPlain, true}),
     [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.label); });
 
 TEST_F(PluginTest, RowsCarryTheirDeclarationsFunctionsAndFlags) {
   Host& h = Start(kEverything, {"oskinterfaces", "osktokenizer"});
-  const std::vector<std::string> listRows = {kPairConstructor, kNextToken, kSkipTokens, kHasNext, kGetNext,
-                                             kMoveFirst,       kPeekNext,  kIterator,   kMoveNext, kValue};
-  std::vector<std::string> multiRows = listRows;
-  multiRows[0] = kMultiConstructor;
-  const std::vector<std::string> arrayRows = {kPairConstructor, kTokenAt,  kHasNext,  kGetNext,  kMoveFirst,
-                                              kPeekNext,        kSubscript, kIterator, kMoveNext, kValue};
+  const std::vector<std::string>& listRows = kListRows;
+  const std::vector<std::string>& multiRows = kMultiRows;
+  const std::vector<std::string>& arrayRows = kArrayRows;
   const oskhost::ClassInfo* list = h.FindClass("StringTokenizerList");
   const oskhost::ClassInfo* array = h.FindClass("StringTokenizerArray");
   const oskhost::ClassInfo* multi = h.FindClass("StringMultiTokenizerList");
@@ -115,7 +120,7 @@ TEST_F(PluginTest, RowsCarryTheirDeclarationsFunctionsAndFlags) {
   EXPECT_EQ(Rows(multi), multiRows);
   for (const oskhost::ClassInfo* cls : {list, array, multi}) {
     for (const oskhost::MethodInfo& method : cls->methods) {
-      EXPECT_EQ(method.flags, method.row > 7 ? 132u : 4u) << cls->name << " " << method.decl.text;
+      EXPECT_EQ(method.flags, IsHostIterationRow(method.decl.text) ? 132u : 4u) << cls->name << " " << method.decl.text;
       EXPECT_EQ(method.setter, nullptr);
     }
     ASSERT_EQ(cls->properties.size(), 1u);

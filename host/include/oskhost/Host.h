@@ -42,6 +42,8 @@ class HostError : public std::runtime_error {
 struct HostProfile {
   // The value "REALGetRBVersion" answers; nullopt: the host has no such entry.
   std::optional<double> version = 2019.02;
+  // The version as the user wrote it, for reports ("" : print the number).
+  std::string versionText;
   // Resolver keys and global method declarations that this host lacks.
   std::set<std::string> missingKeys;
   // Offer the 32-bit key "REALGetPropValueInt" in place of "REALGetPropValueInteger".
@@ -57,6 +59,16 @@ struct HostProfile {
     profile.version = std::nullopt;
     return profile;
   }
+};
+
+// What a Variant holds, for callers that convert it by kind.
+struct VariantContent {
+  enum class Kind { Integer, Double, Boolean, String, Object } kind = Kind::Integer;
+  int64_t integer = 0;
+  double real = 0;
+  bool boolean = false;
+  std::string text;             // String
+  REALobject object = nullptr;  // Object, borrowed
 };
 
 // An owned reference to a host object; released when it goes out of scope.
@@ -293,8 +305,11 @@ class Host {
   // Loads a fresh private copy of the library and runs REALPluginMain. False
   // (with an error recorded) when it cannot be loaded.
   bool Load(const std::string& path);
-  // Loads every "*.so" of a folder, oskinterfaces first.
+  // Loads every "*.so" of a folder, oskinterfaces first; an empty folder is an error.
   bool LoadFolder(const std::string& folder);
+  // The "*.so" files of a folder in the order LoadFolder loads them. False,
+  // with the system's reason, when the folder cannot be read.
+  static bool PluginsIn(const std::string& folder, std::vector<std::string>& paths, std::string& why);
   // Folder of the built plug-ins (the OSK_PLUGIN_DIR the build compiled in,
   // or the environment variable of the same name).
   static std::string PluginFolder();
@@ -313,7 +328,8 @@ class Host {
   const InterfaceInfo* FindInterface(const std::string& name) const;
   std::vector<const ClassInfo*> classes() const;
   std::vector<const InterfaceInfo*> interfaces() const;
-  // Prints what was registered, as oskhost shows it.
+  // Prints what was registered, as oskhost shows it, with the notes but
+  // without the errors (oskhost prints those on standard error).
   std::string Describe() const;
 
   // ---- Objects, strings and Variants
@@ -335,6 +351,8 @@ class Host {
   ObjectRef NewVariantObject(REALobject object);
   // A Variant's value as text, as "variantToString" gives it.
   std::string VariantText(REALobject variant);
+  // What a Variant holds; nullopt when `object` is not a live Variant.
+  std::optional<VariantContent> ReadVariant(REALobject object);
   std::string StringText(REALstring string) const;
   std::string ClassNameOf(REALobject object) const;
   // The instance data of a live instance of a plug-in class, as

@@ -1,0 +1,164 @@
+// AVLTree against std::map whose comparator makes the same calls into the
+// host as the tree's compare routine: two "IntegerValue" reads in integer
+// order; two Variant-to-string conversions, a StrComp and two releases in
+// string order.
+//
+//   Exists   keys picked at random   std::map::count
+//   Memory   heap per entry          std::map (integer order)
+//
+// Every string conversion leaves a string in the stand-in host's ledger
+// until the host goes, so the string order runs stop at 10^4 entries.
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "SuiteSupport.h"
+
+namespace oskbench {
+namespace {
+
+const char kClass[] = "AVLTree";
+const char kConstructor[] = "Constructor(comparer as Integer)";
+const char kAdd[] = "Add(key as Variant,value as Object)";
+const char kExists[] = "Exists(key as Variant) as Boolean";
+
+constexpr int64_t kLargestStringTree = 10000;
+
+HostEntries gEntries;
+
+struct IntegerOrder {
+  bool operator()(REALobject a, REALobject b) const {
+    RBInteger left = 0;
+    RBInteger right = 0;
+    gEntries.getPropValueInteger(a, "IntegerValue", &left);
+    gEntries.getPropValueInteger(b, "IntegerValue", &right);
+    return left < right;
+  }
+};
+
+struct StringOrder {
+  bool operator()(REALobject a, REALobject b) const {
+    REALstring left = gEntries.variantToString(a);
+    REALstring right = gEntries.variantToString(b);
+    const RBInteger order = gEntries.strComp(left, right, 1);
+    gEntries.unlockString(left);
+    gEntries.unlockString(right);
+    return order < 0;
+  }
+};
+
+template <typename Order>
+struct TreeFixture {
+  std::unique_ptr<Host> host;
+  ObjectRef value;
+  std::vector<ObjectRef> keys;
+  std::vector<REALobject> probes;
+  ObjectRef tree;
+  std::map<REALobject, REALobject, Order> anchor;
+  double pluginBytes = 0;
+  double anchorBytes = 0;
+  RBBoolean (*exists)(REALobject, REALobject) = nullptr;
+
+  TreeFixture(int64_t size, RBInteger order) : host(LoadedHost({"oskavltree"})) {
+    gEntries = Entries();
+    auto add = Direct<void (*)(REALobject, REALobject, REALobject)>(*host, kClass, kAdd);
+    exists = Direct<decltype(exists)>(*host, kClass, kExists);
+    value = oskhost::fixtures::PlainObject(*host);
+    for (int64_t i = 0; i < size; ++i) keys.push_back(host->NewVariant(i));
+    std::vector<REALobject> shuffled;
+    for (const ObjectRef& key : keys) shuffled.push_back(key.get());
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937_64(static_cast<uint64_t>(size)));
+    tree = host->New(kClass, kConstructor, order);
+
+    std::size_t before = HeapInUse();
+    for (REALobject key : shuffled) add(tree, key, value);
+    pluginBytes = static_cast<double>(HeapInUse() - before) / static_cast<double>(size);
+    before = HeapInUse();
+    for (REALobject key : shuffled) anchor.emplace(key, value.get());
+    anchorBytes = static_cast<double>(HeapInUse() - before) / static_cast<double>(size);
+
+    // Probes are Variants of their own with the same values as the keys.
+    for (int64_t pick : Picks(size, 1024)) keys.push_back(host->NewVariant(pick));
+    for (std::size_t i = static_cast<std::size_t>(size); i < keys.size(); ++i) probes.push_back(keys[i]);
+  }
+  ~TreeFixture() {
+    tree.Reset();
+    keys.clear();
+  }
+};
+
+template <typename Order>
+TreeFixture<Order>& Fixture(int64_t size) {
+  const RBInteger order = std::is_same_v<Order, IntegerOrder> ? 0 : 1;
+  return Shared<TreeFixture<Order>>("tree/" + std::to_string(order) + "/" + std::to_string(size),
+                                    [size, order] { return std::make_unique<TreeFixture<Order>>(size, order); });
+}
+
+template <typename Order>
+void ExistsHost(benchmark::State& state, int64_t size) {
+  auto& f = Fixture<Order>(size);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f.host->Call(f.tree, kExists, f.probes[i]).AsBool());
+    if (++i == f.probes.size()) i = 0;
+  }
+  CountOperations(state, 1);
+}
+
+template <typename Order>
+void ExistsDirect(benchmark::State& state, int64_t size) {
+  auto& f = Fixture<Order>(size);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f.exists(f.tree, f.probes[i]));
+    if (++i == f.probes.size()) i = 0;
+  }
+  CountOperations(state, 1);
+}
+
+template <typename Order>
+void ExistsAnchor(benchmark::State& state, int64_t size) {
+  auto& f = Fixture<Order>(size);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f.anchor.count(f.probes[i]));
+    if (++i == f.probes.size()) i = 0;
+  }
+  CountOperations(state, 1);
+}
+
+void MemoryPlugin(benchmark::State& state, int64_t size) {
+  auto& f = Fixture<IntegerOrder>(size);
+  for (auto _ : state) {
+  }
+  ReportBytes(state, f.pluginBytes);
+}
+
+void MemoryAnchor(benchmark::State& state, int64_t size) {
+  auto& f = Fixture<IntegerOrder>(size);
+  for (auto _ : state) {
+  }
+  ReportBytes(state, f.anchorBytes);
+}
+
+[[maybe_unused]] const bool kRegistered = [] {
+  for (int64_t size : Sizes()) {
+    const std::vector<int64_t> one = {size};
+    Register("AVLTree.Exists(integer)", "host", one, ExistsHost<IntegerOrder>);
+    Register("AVLTree.Exists(integer)", "direct", one, ExistsDirect<IntegerOrder>);
+    Register("AVLTree.Exists(integer)", "anchor", one, ExistsAnchor<IntegerOrder>);
+    Register("AVLTree.Memory", "plugin", one, MemoryPlugin);
+    Register("AVLTree.Memory", "anchor", one, MemoryAnchor);
+  }
+  for (int64_t size : Sizes()) {
+    if (size > kLargestStringTree) break;
+    const std::vector<int64_t> one = {size};
+    Register("AVLTree.Exists(string)", "host", one, ExistsHost<StringOrder>);
+    Register("AVLTree.Exists(string)", "direct", one, ExistsDirect<StringOrder>);
+    Register("AVLTree.Exists(string)", "anchor", one, ExistsAnchor<StringOrder>);
+  }
+  return true;
+}();
+
+}  // namespace
+}  // namespace oskbench

@@ -1,0 +1,191 @@
+// ObjectSet against std::unordered_set<void*> plus std::vector<void*> (the
+// membership index and the ordered member array of the same members):
+//
+//   Exists        every member, shuffled          unordered_set::count
+//   Remove(item)  the middle member, added back   std::find + erase, push_back
+//   Memory        heap per member after filling   the same two containers
+#include <algorithm>
+#include <map>
+#include <random>
+#include <unordered_set>
+
+#include "SuiteSupport.h"
+
+namespace oskbench {
+namespace {
+
+const char kClass[] = "ObjectSet";
+const char kAdd[] = "Add(item as Object)";
+const char kExists[] = "Exists(item as Object) as Boolean";
+const char kRemoveItem[] = "Remove(item as Object)";
+const char kGetAt[] = "GetAt(n as Integer) as Object";
+
+struct SetFixture {
+  std::unique_ptr<Host> host;
+  std::vector<ObjectRef> members;
+  ObjectRef set;
+  std::unordered_set<void*> index;
+  std::vector<void*> order;
+  std::vector<REALobject> probes;
+  double pluginBytes = 0;
+  double anchorBytes = 0;
+  double stride = 0;   // most common distance between consecutive members' addresses
+  double regular = 0;  // share of consecutive members at that distance
+
+  void (*add)(REALobject, REALobject) = nullptr;
+  RBBoolean (*exists)(REALobject, REALobject) = nullptr;
+  void (*removeItem)(REALobject, REALobject) = nullptr;
+  REALobject (*getAt)(REALobject, RBInteger) = nullptr;
+  HostEntries entries{};
+
+  explicit SetFixture(int64_t size) : host(LoadedHost({"oskobjectset"})) {
+    add = Direct<decltype(add)>(*host, kClass, kAdd);
+    exists = Direct<decltype(exists)>(*host, kClass, kExists);
+    removeItem = Direct<decltype(removeItem)>(*host, kClass, kRemoveItem);
+    getAt = Direct<decltype(getAt)>(*host, kClass, kGetAt);
+    entries = Entries();
+    members.reserve(static_cast<std::size_t>(size));
+    for (int64_t i = 0; i < size; ++i) members.push_back(oskhost::fixtures::PlainObject(*host));
+    set = host->New(kClass);
+    MeasureStride();
+
+    std::size_t before = HeapInUse();
+    for (const ObjectRef& member : members) add(set, member);
+    pluginBytes = static_cast<double>(HeapInUse() - before) / static_cast<double>(size);
+
+    before = HeapInUse();
+    for (const ObjectRef& member : members) {
+      index.insert(member.get());
+      order.push_back(member.get());
+    }
+    anchorBytes = static_cast<double>(HeapInUse() - before) / static_cast<double>(size);
+
+    // Every member once, in a shuffled order: each look-up starts cold.
+    for (const ObjectRef& member : members) probes.push_back(member.get());
+    std::shuffle(probes.begin(), probes.end(), std::mt19937_64(static_cast<uint64_t>(size)));
+  }
+  // How regularly the members' addresses run: the set's memory depends on it.
+  void MeasureStride() {
+    std::map<intptr_t, std::size_t> distances;
+    for (std::size_t i = 1; i < members.size(); ++i) {
+      ++distances[reinterpret_cast<intptr_t>(members[i].get()) - reinterpret_cast<intptr_t>(members[i - 1].get())];
+    }
+    std::size_t most = 0;
+    for (const auto& [distance, count] : distances) {
+      if (count > most) {
+        most = count;
+        stride = static_cast<double>(distance);
+      }
+    }
+    regular = members.size() > 1 ? static_cast<double>(most) / static_cast<double>(members.size() - 1) : 1;
+  }
+  ~SetFixture() {
+    set.Reset();
+    members.clear();
+  }
+};
+
+SetFixture& Fixture(int64_t size) {
+  return Shared<SetFixture>("set/" + std::to_string(size), [size] { return std::make_unique<SetFixture>(size); });
+}
+
+void ExistsHost(benchmark::State& state, int64_t size) {
+  SetFixture& f = Fixture(size);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f.host->Call(f.set, kExists, f.probes[i]).AsBool());
+    if (++i == f.probes.size()) i = 0;
+  }
+  CountOperations(state, 1);
+}
+
+void ExistsDirect(benchmark::State& state, int64_t size) {
+  SetFixture& f = Fixture(size);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f.exists(f.set, f.probes[i]));
+    if (++i == f.probes.size()) i = 0;
+  }
+  CountOperations(state, 1);
+}
+
+void ExistsAnchor(benchmark::State& state, int64_t size) {
+  SetFixture& f = Fixture(size);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f.index.count(f.probes[i]));
+    if (++i == f.probes.size()) i = 0;
+  }
+  CountOperations(state, 1);
+}
+
+// Removes the member in the middle and adds it back at the end, so the size
+// stays and every pass scans half the members.
+void RemoveHost(benchmark::State& state, int64_t size) {
+  SetFixture& f = Fixture(size);
+  const RBInteger middle = static_cast<RBInteger>(size / 2);
+  for (auto _ : state) {
+    ObjectRef member = f.host->Call(f.set, kGetAt, middle).TakeObject();
+    f.host->Call(f.set, kRemoveItem, member);
+    f.host->Call(f.set, kAdd, member);
+  }
+  CountOperations(state, 1);
+}
+
+void RemoveDirect(benchmark::State& state, int64_t size) {
+  SetFixture& f = Fixture(size);
+  const RBInteger middle = static_cast<RBInteger>(size / 2);
+  for (auto _ : state) {
+    REALobject member = f.getAt(f.set, middle);
+    f.removeItem(f.set, member);
+    f.add(f.set, member);
+    f.entries.unlockObject(member);
+  }
+  CountOperations(state, 1);
+}
+
+void RemoveAnchor(benchmark::State& state, int64_t size) {
+  SetFixture& f = Fixture(size);
+  const std::size_t middle = static_cast<std::size_t>(size / 2);
+  for (auto _ : state) {
+    void* member = f.order[middle];
+    f.order.erase(std::find(f.order.begin(), f.order.end(), member));
+    f.order.push_back(member);
+    benchmark::ClobberMemory();
+  }
+  CountOperations(state, 1);
+}
+
+void MemoryPlugin(benchmark::State& state, int64_t size) {
+  SetFixture& f = Fixture(size);
+  for (auto _ : state) {
+  }
+  ReportBytes(state, f.pluginBytes);
+  state.counters["stride"] = f.stride;
+  state.counters["regular"] = f.regular;
+}
+
+void MemoryAnchor(benchmark::State& state, int64_t size) {
+  SetFixture& f = Fixture(size);
+  for (auto _ : state) {
+  }
+  ReportBytes(state, f.anchorBytes);
+}
+
+[[maybe_unused]] const bool kRegistered = [] {
+  for (int64_t size : Sizes()) {
+    const std::vector<int64_t> one = {size};
+    Register("ObjectSet.Exists", "host", one, ExistsHost);
+    Register("ObjectSet.Exists", "direct", one, ExistsDirect);
+    Register("ObjectSet.Exists", "anchor", one, ExistsAnchor);
+    Register("ObjectSet.Remove(item)", "host", one, RemoveHost);
+    Register("ObjectSet.Remove(item)", "direct", one, RemoveDirect);
+    Register("ObjectSet.Remove(item)", "anchor", one, RemoveAnchor);
+    Register("ObjectSet.Memory", "plugin", one, MemoryPlugin);
+    Register("ObjectSet.Memory", "anchor", one, MemoryAnchor);
+  }
+  return true;
+}();
+
+}  // namespace
+}  // namespace oskbench

@@ -1,0 +1,167 @@
+// The three tokenizers against a std::string_view split of the same text,
+// reading every token once (cost per token):
+//
+//   StringTokenizerList        "," between tokens          find(',')
+//   StringTokenizerArray       the same, split up front    find(',')
+//   StringMultiTokenizerList   "," between tokens and one  find_first_of(",;")
+//                              ";" at the very end
+//   Memory (array)             heap per token              std::vector<std::string_view>
+#include <string_view>
+
+#include "SuiteSupport.h"
+
+namespace oskbench {
+namespace {
+
+const char kSingleConstructor[] = "Constructor(str as String,delim as String)";
+const char kMultiConstructor[] = "Constructor(str as String,delims as IStringIterator)";
+const char kHasNext[] = "HasNext() as Boolean";
+const char kGetNext[] = "GetNext() as String";
+
+struct Kind {
+  const char* className;
+  bool multi;
+};
+
+const Kind kKinds[] = {
+    {"StringTokenizerList", false},
+    {"StringTokenizerArray", false},
+    {"StringMultiTokenizerList", true},
+};
+
+// `tokens` tokens; the multi-delimiter text ends in its one rare delimiter.
+std::string Text(int64_t tokens, bool multi) {
+  std::string text;
+  for (int64_t i = 0; i < tokens - 1; ++i) text += "tok" + std::to_string(i) + ",";
+  if (multi) text.back() = ';';
+  text += "end";
+  return text;
+}
+
+struct TokenizerFixture {
+  std::unique_ptr<Host> host;
+  std::string text;
+  StringRef source;
+  StringRef comma;
+  ObjectRef delims;
+  double pluginBytes = 0;
+  double anchorBytes = 0;
+  HostEntries entries{};
+  void (*construct)(REALobject, REALstring, void*) = nullptr;
+  RBBoolean (*hasNext)(REALobject) = nullptr;
+  REALstring (*getNext)(REALobject) = nullptr;
+
+  TokenizerFixture(const Kind& kind, int64_t size) : host(LoadedHost({"osktokenizer"})), text(Text(size, kind.multi)) {
+    entries = Entries();
+    source = host->NewString(text);
+    comma = host->NewString(",");
+    delims = oskhost::fixtures::StringIterator(*host, std::vector<std::string>{";", ","});
+    construct = Direct<decltype(construct)>(*host, kind.className,
+                                            kind.multi ? kMultiConstructor : kSingleConstructor);
+    hasNext = Direct<decltype(hasNext)>(*host, kind.className, kHasNext);
+    getNext = Direct<decltype(getNext)>(*host, kind.className, kGetNext);
+
+    std::size_t before = HeapInUse();
+    ObjectRef tokenizer = New(kind);
+    pluginBytes = static_cast<double>(HeapInUse() - before) / static_cast<double>(size);
+    tokenizer.Reset();
+    before = HeapInUse();
+    {
+      std::vector<std::string_view> views;
+      std::string_view rest(text);
+      for (std::size_t at = rest.find(','); at != std::string_view::npos; at = rest.find(',')) {
+        views.push_back(rest.substr(0, at));
+        rest.remove_prefix(at + 1);
+      }
+      views.push_back(rest);
+      anchorBytes = static_cast<double>(HeapInUse() - before) / static_cast<double>(size);
+    }
+  }
+  ~TokenizerFixture() {
+    delims.Reset();
+    source.Reset();
+    comma.Reset();
+  }
+
+  // A tokenizer built through the direct constructor call.
+  ObjectRef New(const Kind& kind) {
+    const char* name = kind.className;
+    ObjectRef tokenizer = host->New(name);
+    construct(tokenizer, source, kind.multi ? static_cast<void*>(delims.get()) : static_cast<void*>(comma.get()));
+    return tokenizer;
+  }
+};
+
+TokenizerFixture& Fixture(const Kind& kind, int64_t size) {
+  return Shared<TokenizerFixture>(std::string(kind.className) + "/" + std::to_string(size),
+                                  [&kind, size] { return std::make_unique<TokenizerFixture>(kind, size); });
+}
+
+void Run(const Kind& kind, const std::string& way, benchmark::State& state, int64_t size) {
+  TokenizerFixture& f = Fixture(kind, size);
+  int64_t tokens = 0;
+  if (way == "host") {
+    for (auto _ : state) {
+      ObjectRef tokenizer = kind.multi ? f.host->New(kind.className, kMultiConstructor, f.source, f.delims)
+                                       : f.host->New(kind.className, kSingleConstructor, f.source, f.comma);
+      tokens = 0;
+      while (f.host->Call(tokenizer, kHasNext).AsBool()) {
+        f.host->Call(tokenizer, kGetNext);
+        ++tokens;
+      }
+    }
+  } else if (way == "direct") {
+    for (auto _ : state) {
+      ObjectRef tokenizer = f.New(kind);
+      tokens = 0;
+      while (f.hasNext(tokenizer)) {
+        f.entries.unlockString(f.getNext(tokenizer));
+        ++tokens;
+      }
+    }
+  } else {
+    const std::string_view text(f.text);
+    for (auto _ : state) {
+      tokens = 0;
+      std::string_view rest = text;
+      for (std::size_t at = kind.multi ? rest.find_first_of(",;") : rest.find(','); at != std::string_view::npos;
+           at = kind.multi ? rest.find_first_of(",;") : rest.find(',')) {
+        benchmark::DoNotOptimize(rest.substr(0, at));
+        rest.remove_prefix(at + 1);
+        ++tokens;
+      }
+      benchmark::DoNotOptimize(rest);
+      ++tokens;
+    }
+  }
+  if (tokens != size) state.SkipWithError("wrong number of tokens");
+  CountOperations(state, static_cast<double>(size));
+}
+
+void Memory(const Kind& kind, bool plugin, benchmark::State& state, int64_t size) {
+  TokenizerFixture& f = Fixture(kind, size);
+  for (auto _ : state) {
+  }
+  ReportBytes(state, plugin ? f.pluginBytes : f.anchorBytes);
+}
+
+[[maybe_unused]] const bool kRegistered = [] {
+  for (const Kind& kind : kKinds) {
+    const std::string name = std::string(kind.className) + ".ReadAll";
+    for (int64_t size : Sizes()) {
+      const std::vector<int64_t> one = {size};
+      for (const char* way : {"host", "direct", "anchor"}) {
+        Register(name, way, one, [&kind, way](benchmark::State& s, int64_t n) { Run(kind, way, s, n); });
+      }
+      if (!kind.multi && std::string_view(kind.className) == "StringTokenizerArray") {
+        const std::string memory = std::string(kind.className) + ".Memory";
+        Register(memory, "plugin", one, [&kind](benchmark::State& s, int64_t n) { Memory(kind, true, s, n); });
+        Register(memory, "anchor", one, [&kind](benchmark::State& s, int64_t n) { Memory(kind, false, s, n); });
+      }
+    }
+  }
+  return true;
+}();
+
+}  // namespace
+}  // namespace oskbench

@@ -1,0 +1,110 @@
+#include "Lexer.h"
+
+#include <cctype>
+
+namespace oskhost::basic {
+
+std::string LowerWord(const std::string& word) {
+  std::string lower = word;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+bool SameWord(const std::string& a, const std::string& b) { return LowerWord(a) == LowerWord(b); }
+
+namespace {
+
+bool IsWordStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
+
+std::vector<Token> Tokenize(const std::string& source) {
+  std::vector<Token> tokens;
+  std::size_t i = 0;
+  int line = 1;
+  std::size_t lineStart = 0;
+  auto here = [&]() { return Position{line, static_cast<int>(i - lineStart) + 1}; };
+  auto push = [&](Token::Kind kind, std::string text, Position at) { tokens.push_back({kind, std::move(text), at}); };
+  auto skipToLineEnd = [&]() {
+    while (i < source.size() && source[i] != '\n') ++i;
+  };
+  while (i < source.size()) {
+    const char c = source[i];
+    const Position at = here();
+    if (c == '\n') {
+      push(Token::Kind::LineEnd, "end of line", at);
+      ++i;
+      ++line;
+      lineStart = i;
+    } else if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+    } else if (c == '\'' || (c == '/' && i + 1 < source.size() && source[i + 1] == '/')) {
+      skipToLineEnd();
+    } else if (IsWordStart(c)) {
+      std::size_t end = i;
+      while (end < source.size() && IsWordChar(source[end])) ++end;
+      std::string word = source.substr(i, end - i);
+      i = end;
+      if (SameWord(word, "rem")) {
+        skipToLineEnd();
+      } else {
+        push(Token::Kind::Word, word, at);
+      }
+    } else if (IsDigit(c) || (c == '.' && i + 1 < source.size() && IsDigit(source[i + 1]))) {
+      std::size_t end = i;
+      while (end < source.size() && IsDigit(source[end])) ++end;
+      bool real = false;
+      if (end < source.size() && source[end] == '.' && end + 1 < source.size() && IsDigit(source[end + 1])) {
+        real = true;
+        ++end;
+        while (end < source.size() && IsDigit(source[end])) ++end;
+      }
+      if (end < source.size() && (source[end] == 'e' || source[end] == 'E')) {
+        std::size_t exp = end + 1;
+        if (exp < source.size() && (source[exp] == '+' || source[exp] == '-')) ++exp;
+        if (exp < source.size() && IsDigit(source[exp])) {
+          real = true;
+          end = exp;
+          while (end < source.size() && IsDigit(source[end])) ++end;
+        }
+      }
+      push(real ? Token::Kind::Double : Token::Kind::Integer, source.substr(i, end - i), at);
+      i = end;
+    } else if (c == '"') {
+      std::string text;
+      ++i;
+      for (;;) {
+        if (i >= source.size() || source[i] == '\n') throw SyntaxError(at, "expected the closing \" of this string");
+        if (source[i] == '"') {
+          if (i + 1 < source.size() && source[i + 1] == '"') {
+            text += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        text += source[i++];
+      }
+      push(Token::Kind::String, text, at);
+    } else {
+      static const char* const kTwo[] = {"<>", "<=", ">="};
+      std::string symbol(1, c);
+      for (const char* two : kTwo) {
+        if (source.compare(i, 2, two) == 0) symbol = two;
+      }
+      if (symbol.size() == 1 && std::string("+-*/\\=<>(),.&").find(c) == std::string::npos) {
+        throw SyntaxError(at, std::string("unexpected character '") + c + "'");
+      }
+      push(Token::Kind::Symbol, symbol, at);
+      i += symbol.size();
+    }
+  }
+  push(Token::Kind::LineEnd, "end of line", here());
+  push(Token::Kind::End, "end of file", here());
+  return tokens;
+}
+
+}  // namespace oskhost::basic

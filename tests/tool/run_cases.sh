@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Programs that `oskhost run` must refuse or stop, each with the exit status
+# and the message it must give on standard error (and, where it matters, what
+# it printed before stopping).
+# usage: run_cases.sh OSKHOST WORK_DIR
+# OSKHOST_EMULATOR, when set, runs oskhost (qemu for another target).
+set -u
+oskhost=$1 W=$2
+rm -rf "$W" && mkdir -p "$W" || exit 1
+failures=0
+
+# bad STATUS 'PROGRAM' 'TEXT ON STDERR' ['TEXT ON STDOUT'] [-- OPTIONS...]
+bad() {
+  local want=$1 program=$2 message=$3 printed=${4:-}
+  shift 3
+  [ $# -gt 0 ] && shift
+  [ "${1:-}" = "--" ] && shift
+  printf '%s\n' "$program" > "$W/bad.bas"
+  # shellcheck disable=SC2086
+  env ${CASE_ENV:-} ${OSKHOST_EMULATOR:-} "$oskhost" "$@" run "$W/bad.bas" > "$W/out" 2> "$W/err"
+  local got=$? problems=()
+  [ "$got" -eq "$want" ] || problems+=("exit status $got, expected $want")
+  grep -qF -- "$message" "$W/err" || problems+=("stderr lacks: $message")
+  if [ -n "$printed" ]; then grep -qF -- "$printed" "$W/out" || problems+=("stdout lacks: $printed"); fi
+  if [ ${#problems[@]} -gt 0 ]; then
+    failures=$((failures + 1))
+    echo "FAILED: $(head -1 "$W/bad.bas") ..."
+    printf '  %s\n' "${problems[@]}"
+    echo "  --- stdout:"; sed 's/^/  /' "$W/out"
+    echo "  --- stderr:"; sed 's/^/  /' "$W/err"
+  else
+    echo "ok: $(head -1 "$W/err")"
+  fi
+}
+F="$W/bad.bas"
+
+# Syntax errors: file, line, column and what was expected.
+bad 1 'Dim x As' "$F:1:9: syntax error: expected a type name, found the end of the line"
+bad 1 $'Print 1\nIf True Then\n  Print 2' "$F:4:1: syntax error: expected 'End If', found the end of the file"
+bad 1 'Print (1 + 2' "$F:1:13: syntax error: expected ')', found the end of the line"
+bad 1 $'For i As Integer = 1 To 3\nNext j' "$F:2:6: syntax error: expected 'Next' or 'Next i', found 'j'"
+bad 1 'Print "abc' "$F:1:7: syntax error: expected the closing \" of this string"
+bad 1 'Print 1 $ 2' "$F:1:9: syntax error: unexpected character '\$'"
+bad 1 $'While True\n  Sub Inner()\n  End Sub\nWend' "$F:2:3: syntax error: expected a statement (Sub, Function and Class belong at the top level)"
+bad 1 $'Class C\n  Print 1\nEnd Class' "$F:2:3: syntax error: expected 'Dim', 'Sub', 'Function' or 'End Class' in a class"
+bad 1 'x = = 1' "$F:1:5: syntax error: expected a value, found '='"
+bad 1 'Dim 5 As Integer' "$F:1:5: syntax error: expected a variable name, found the number 5"
+# Nesting and chains are bounded, so that no program can overflow the parser's stack.
+bad 1 "Print $(printf '(%.0s' {1..300})1$(printf ')%.0s' {1..300})" "$F:1:207: syntax error: expressions and blocks nested more than 200 deep"
+bad 1 "Print 1$(printf '+1%.0s' {1..1200})" "$F:1:2008: syntax error: an expression chains more than 1000 operations"
+
+# Run-time errors: the line, and the program stops with exit status 1.
+bad 1 $'Dim t As AVLTree\nPrint "before"\nt.Add 1, Nil' "$F:3: run-time error: calling .Add on Nil" "before"
+bad 1 $'Dim t As New AVLTree\nt.Frobnicate' "$F:2: run-time error: class AVLTree has no method or property Frobnicate"
+bad 1 $'Dim t As New AVLTree\nt.Add 1, 2' "$F:2: run-time error: no method AVLTree.Add takes (Integer, Integer); the class has:"
+bad 1 $'Dim s As New ObjectSet\ns.Sort True, New ObjectQueue' "$F:2: run-time error: no method ObjectSet.Sort takes (Boolean, ObjectQueue)"
+bad 1 'Dim w As New Widget' "$F:1: run-time error: no class or interface named Widget (is its plug-in loaded?)"
+bad 1 $'Dim o As Object\no = New Widget' "$F:2: run-time error: no class named Widget (is its plug-in loaded?)"
+bad 1 'Dim n As Integer = "seven"' "$F:1: run-time error: n must be Integer, not String"
+bad 1 $'Dim q As ObjectQueue = New ObjectStack' "$F:1: run-time error: q must be ObjectQueue, not an object of class ObjectStack"
+bad 1 'count = 1' "$F:1: run-time error: count is not declared (declare it with Dim)"
+bad 1 'Print 1 \ 0' "$F:1: run-time error: division by zero"
+bad 1 'Print 9223372036854775807 + 1' "$F:1: run-time error: integer overflow"
+bad 1 'Print 1 + "a"' "$F:1: run-time error: '+' cannot combine Integer and String"
+bad 1 $'If 1 Then\nEnd If' "$F:1: run-time error: a condition must be a Boolean, not Integer"
+bad 1 $'Dim t As New AVLTree\nFor Each k As Integer In t\nNext' \
+  "$F:2: run-time error: class AVLTree cannot be used in For Each"
+bad 1 $'Dim s As New ObjectSet\nFor Each o As Object In s\nNext' \
+  "$F:2: run-time error: class ObjectSet cannot be used in For Each" "" -- --version 2010.04
+bad 1 $'Class C Implements IComparer\nEnd Class\nPrint 1' \
+  "$F:1: run-time error: class C implements IComparer but has no method \"Compare(a as Object,b as Object) as Integer\""
+bad 1 $'Class C Implements IComparer\n  Function Compare(a As Object, b As Object) As String\n    Return ""\n  End Function\nEnd Class' \
+  "$F:2: run-time error: Compare does not match \"Compare(a as Object,b as Object) as Integer\" of IComparer"
+bad 1 $'Sub Deep(n As Integer)\n  Deep n + 1\nEnd Sub\nDeep 1' "run-time error: calls nested deeper than 400"
+bad 1 $'Function F(n As Integer) As Integer\n  Return n\nEnd Function\nPrint F(1, 2)' "$F:4: run-time error: F takes 1 argument(s), given 2"
+# An error inside a method that a plug-in calls stops the program once the
+# plug-in returns, at the line of the method; nothing is left behind.
+bad 1 $'Class Bad Implements IComparer\n  Function Compare(a As Object, b As Object) As Integer\n    Return 1 \\ 0\n  End Function\nEnd Class\nDim s As New ObjectSet\ns.Add New ObjectSet\ns.Add New ObjectSet\ns.Sort True, New Bad\nPrint "not reached"' \
+  "$F:3: run-time error: division by zero"
+grep -q "not reached\|ledger" "$W/out" "$W/err" && { failures=$((failures + 1)); echo "FAILED: the comparer error went on or leaked"; }
+
+# The ledger after the run: objects the program leaves in a cycle leak.
+bad 1 $'Class Node\n  Dim Other As Node\nEnd Class\nDim n As New Node\nn.Other = n\nPrint "done"' \
+  "$F: the reference ledger after the run:" "done"
+grep -q "leak" "$W/err" || { failures=$((failures + 1)); echo "FAILED: the cycle is not reported as a leak"; cat "$W/err"; }
+# Plug-in objects in a cycle leak the plug-ins' own memory too, which the
+# leak sanitizer would report on top of the ledger.
+CASE_ENV="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  bad 1 $'Dim s As New ObjectSet\nDim holder As New ObjectQueue\ns.Add holder\nholder.Push s' "$F: the reference ledger after the run:"
+
+# Files and plug-ins.
+${OSKHOST_EMULATOR:-} "$oskhost" run "$W/missing.bas" > /dev/null 2> "$W/err"
+if [ $? -eq 1 ] && grep -qF "$W/missing.bas: cannot open: No such file or directory" "$W/err"; then
+  echo "ok: missing program"
+else
+  failures=$((failures + 1)); echo "FAILED: missing program"; cat "$W/err"
+fi
+mkdir -p "$W/empty-folder"
+bad 1 'Print 1' "the plug-in folder $W/empty-folder holds no plug-ins" "" -- --plugins "$W/empty-folder"
+
+echo "$failures case(s) failed"
+[ "$failures" -eq 0 ]
