@@ -600,17 +600,19 @@ std::vector<Scenario> Scenarios() {
          r.h.Call(r.subject, "Constructor(str as String,delims as IStringIterator)", r.h.NewString(text),
                   Texts(r, delims));
        },
-       TokenSnapshot, Outcome::AsBeforeOrDone, multi, "a failed node makes the rebuild drop that delimiter and go on"});
+       TokenSnapshot, Outcome::AsBeforeOrDone, multi,
+       "a Constructor whose delimiter list cannot be built keeps the new text with no delimiters, "
+       "neither as before nor done"});
   const auto newMulti = [delims, text](Trial& r) {
     r.SetSubject(r.h.New("StringMultiTokenizerList", "Constructor(str as String,delims as IStringIterator)",
                          r.h.NewString(text), Texts(r, delims)));
     r.h.Call(r.subject, "NextToken() as String");
   };
   add({"MultiMoveFirst", "osktokenizer", true, newMulti, [](Trial& r) { r.h.Call(r.subject, "MoveFirst()"); },
-       TokenSnapshot, Outcome::AsBeforeOrDone, multi, "a failed node makes the rebuild drop that delimiter and go on"});
+       TokenSnapshot, Outcome::AsBeforeOrDone, multi});
   add({"MultiIterator", "osktokenizer", true, newMulti,
        [](Trial& r) { r.h.Call(r.subject, "Iterator() as Iterator"); }, TokenSnapshot, Outcome::AsBeforeOrDone,
-       multi, "a failed node makes the rebuild drop that delimiter and go on"});
+       multi});
   add({"MultiTokens", "osktokenizer", false, newMulti,
        [](Trial& r) {
          r.h.Call(r.subject, "NextToken() as String");
