@@ -14,6 +14,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
-# The cross toolchain's C++ runtime lives beside the cross compiler, not in
-# the i386 library folders; programs built here find it through their run path.
-set(CMAKE_BUILD_RPATH /usr/i686-linux-gnu/lib)
+# Programs run with the i386 system libraries (libc6:i386, libstdc++6:i386),
+# never with the cross toolchain's own copies in /usr/i686-linux-gnu/lib: the
+# loader /lib/ld-linux.so.2 comes from libc6:i386, and a C library of another
+# build beside it breaks in ways such as a child that dies inside fork().
