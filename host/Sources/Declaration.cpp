@@ -1,6 +1,7 @@
 // Parser of method and constant declarations.
 #include "oskhost/Declaration.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 
@@ -22,13 +23,6 @@ const BuiltinName kBuiltins[] = {
     {"Variant", TypeKind::Object},
 };
 
-bool EqualNoCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return i == a.size() && b[i] == '\0';
-}
 
 bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
@@ -66,7 +60,7 @@ class Scanner {
     SkipSpaces();
     std::size_t save = pos_;
     std::string ident = Identifier();
-    if (!ident.empty() && EqualNoCase(ident, word)) return true;
+    if (!ident.empty() && SameName(ident, word)) return true;
     pos_ = save;
     return false;
   }
@@ -103,6 +97,18 @@ bool ParseType(Scanner& scan, DeclaredType& type, std::string* error, const std:
 }
 
 }  // namespace
+
+std::string AsciiLower(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
 
 std::size_t TypeWidth(TypeKind kind) {
   switch (kind) {
@@ -141,21 +147,19 @@ const char* TypeKindName(TypeKind kind) {
 
 std::optional<TypeKind> BuiltinType(const std::string& name) {
   for (const BuiltinName& builtin : kBuiltins) {
-    if (EqualNoCase(name, builtin.name)) return builtin.kind;
+    if (SameName(name, builtin.name)) return builtin.kind;
   }
   return std::nullopt;
 }
 
-bool Declaration::IsConstructor() const { return EqualNoCase(name, "Constructor"); }
+bool Declaration::IsConstructor() const { return SameName(name, "Constructor"); }
 
 std::string Declaration::Signature() const {
   std::string signature;
   for (const Parameter& param : params) {
     if (!signature.empty()) signature += ',';
     if (param.assigns) signature += "assigns ";
-    std::string lower;
-    for (char c : param.type.name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    signature += lower;
+    signature += AsciiLower(param.type.name);
   }
   return signature;
 }

@@ -42,10 +42,8 @@ std::string RowFlags(uint32_t flags) {
 std::string Host::Describe() const {
   std::ostringstream out;
   out << "host version: ";
-  if (profile_.version && !profile_.versionText.empty()) {
-    out << profile_.versionText;
-  } else if (profile_.version) {
-    out << *profile_.version;
+  if (profile_.version) {
+    out << profile_.VersionLabel();
   } else out << "none (no REALGetRBVersion)";
   out << "\n";
   for (const LoadedPlugin& plugin : impl_->plugins) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 
 #include <algorithm>
 #include <cctype>
@@ -76,11 +77,6 @@ bool CheckZeroSlots(const uintptr_t* record, const std::size_t (&unused)[N], Rep
 const char* Text(uintptr_t slot) { return reinterpret_cast<const char*>(slot); }
 REALproc Proc(uintptr_t slot) { return reinterpret_cast<REALproc>(slot); }
 
-std::string Lower(const std::string& text) {
-  std::string lower;
-  for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 std::string BaseName(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
@@ -150,12 +146,20 @@ const HostInterface kHostInterfaces[] = {
 
 const HostInterface* FindHostInterface(const std::string& name) {
   for (const HostInterface& item : kHostInterfaces) {
-    if (Lower(item.name) == Lower(name)) return &item;
+    if (AsciiLower(item.name) == AsciiLower(name)) return &item;
   }
   return nullptr;
 }
 
 }  // namespace
+
+std::string HostProfile::VersionLabel() const {
+  if (!version) return "";
+  if (!versionText.empty()) return versionText;
+  char text[32];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, *version);
+  return std::string(text, end.ptr);
+}
 
 // ---------------------------------------------------------------------------
 // Life
@@ -396,7 +400,7 @@ void Host::Impl::RegisterInterface(REALinterfaceDefinition* definition) {
       continue;
     }
     if (row[0] != 0 || row[1] != 0) Error(rowAt + ": interface rows carry no functions");
-    if (!seen.insert(Lower(decl->name) + "(" + decl->Signature() + ")").second) {
+    if (!seen.insert(AsciiLower(decl->name) + "(" + decl->Signature() + ")").second) {
       Error(rowAt + ": \"" + text + "\" repeats an earlier parameter list");
       ok = false;
     }
@@ -423,7 +427,7 @@ void Host::Impl::RegisterClass(REALclassDefinition* definition) {
     return Error(at + ": record version " + std::to_string(slots[kClassVersion]) + ", expected 13");
   }
   if (byDefinition.count(definition)) return Error(at + ": the definition is registered twice");
-  if (classes.count(name) || interfaceMap.count(name) || Lower(name) == "variant") {
+  if (classes.count(name) || interfaceMap.count(name) || AsciiLower(name) == "variant") {
     return Error(at + ": the name is already registered");
   }
   if (slots[kClassDataOffset] != 0) return Error(at + ": the reserved slot 4 is not zero");
@@ -473,7 +477,7 @@ void Host::Impl::RegisterClass(REALclassDefinition* definition) {
       continue;
     }
     if (row[0] == 0) fail(rowAt + ": \"" + text + "\" has no function");
-    if (!overloads.insert(Lower(decl->name) + "(" + decl->Signature() + ")").second) {
+    if (!overloads.insert(AsciiLower(decl->name) + "(" + decl->Signature() + ")").second) {
       fail(rowAt + ": \"" + text + "\" repeats the parameter list of an earlier row");
     }
     if (row[1] != 0 && !decl->result) fail(rowAt + ": a setter needs a declaration with a result");
@@ -563,10 +567,10 @@ void Host::CheckReferences() {
   auto known = [&](const std::string& type) {
     if (FindHostInterface(type)) return true;
     for (const auto& item : impl_->interfaceMap) {
-      if (Lower(item.first) == Lower(type)) return true;
+      if (AsciiLower(item.first) == AsciiLower(type)) return true;
     }
     for (const auto& item : impl_->classes) {
-      if (Lower(item.first) == Lower(type)) return true;
+      if (AsciiLower(item.first) == AsciiLower(type)) return true;
     }
     return false;
   };
@@ -652,7 +656,7 @@ const MethodInfo* ClassInfo::FindMethod(std::string_view declaration) const {
 
 const PropertyInfo* ClassInfo::FindProperty(const std::string& propertyName) const {
   for (const PropertyInfo& property : properties) {
-    if (Lower(property.name) == Lower(propertyName)) return &property;
+    if (AsciiLower(property.name) == AsciiLower(propertyName)) return &property;
   }
   return nullptr;
 }

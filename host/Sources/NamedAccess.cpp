@@ -13,11 +13,6 @@ namespace oskhost {
 
 namespace {
 
-std::string Lower(const std::string& text) {
-  std::string lower;
-  for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 // A value as a variable of `kind` holds it on this target.
 int64_t Narrow(TypeKind kind, int64_t value) {
@@ -88,7 +83,7 @@ Field* FieldOf(Host::Impl* impl, REALobject object, const char* name, const char
   if (!impl->CheckObject(object, what)) return nullptr;
   Holder* holder = StateOf<Holder>(*impl, object, kHolderClass);
   if (holder == nullptr) return nullptr;
-  auto it = holder->fields.find(Lower(name));
+  auto it = holder->fields.find(AsciiLower(name));
   return it == holder->fields.end() ? nullptr : &it->second;
 }
 
@@ -234,7 +229,7 @@ void* NamedAccessEntry(const std::string& key, bool thirtyTwoBitKeys) {
 bool StoredInteger(Host::Impl& impl, REALobject object, const char* name, int64_t* out) {
   Holder* holder = StateOf<Holder>(impl, object, kHolderClass);
   if (holder == nullptr || name == nullptr) return false;
-  auto it = holder->fields.find(Lower(name));
+  auto it = holder->fields.find(AsciiLower(name));
   if (it == holder->fields.end() || it->second.kind != TypeKind::Integer) return false;
   *out = it->second.value;
   return true;
@@ -244,7 +239,7 @@ namespace fixtures {
 
 ObjectRef PropertyHolder(Host& host, const std::vector<std::pair<std::string, std::string>>& properties) {
   auto holder = std::make_shared<Holder>();
-  for (const auto& [name, type] : properties) holder->fields[Lower(name)] = Field{StoredKind(type), 0};
+  for (const auto& [name, type] : properties) holder->fields[AsciiLower(name)] = Field{StoredKind(type), 0};
   ObjectRef object = host.NewHostObject(ClassFor(host, kHolderClass, gHolderClass));
   host.impl().userState[object.get()] = std::move(holder);
   return object;
@@ -253,7 +248,7 @@ ObjectRef PropertyHolder(Host& host, const std::vector<std::pair<std::string, st
 int64_t StoredValue(Host& host, REALobject holder, const std::string& property) {
   Holder* state = StateOf<Holder>(host.impl(), holder, kHolderClass);
   if (state == nullptr) throw HostError("not a property holder");
-  auto it = state->fields.find(Lower(property));
+  auto it = state->fields.find(AsciiLower(property));
   if (it == state->fields.end()) throw HostError("the holder has no property " + property);
   return it->second.value;
 }
@@ -261,7 +256,7 @@ int64_t StoredValue(Host& host, REALobject holder, const std::string& property) 
 void SetStoredValue(Host& host, REALobject holder, const std::string& property, int64_t value) {
   Holder* state = StateOf<Holder>(host.impl(), holder, kHolderClass);
   if (state == nullptr) throw HostError("not a property holder");
-  auto it = state->fields.find(Lower(property));
+  auto it = state->fields.find(AsciiLower(property));
   if (it == state->fields.end()) throw HostError("the holder has no property " + property);
   it->second.value = Narrow(it->second.kind, value);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "CaseFolding.h"
 #include "HostImpl.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -384,12 +385,9 @@ ObjectRef Host::NewVariantObject(REALobject object) {
 std::string Host::VariantText(REALobject variant) {
   VariantValue* value = impl_->VariantOf(variant);
   if (value == nullptr) return "";
-  char buffer[64];
   switch (value->kind) {
     case VariantValue::Kind::Integer: return std::to_string(value->integer);
-    case VariantValue::Kind::Double:
-      std::snprintf(buffer, sizeof buffer, "%.15g", value->real);
-      return buffer;
+    case VariantValue::Kind::Double: return DoubleText(value->real);
     case VariantValue::Kind::Boolean: return value->boolean ? "True" : "False";
     case VariantValue::Kind::String: return StringText(value->string);
     case VariantValue::Kind::Object: return "";
@@ -401,6 +399,30 @@ std::string Host::StringText(REALstring string) const {
   if (string == nullptr) return "";
   HostString* s = impl_->StringOf(string);
   return s ? std::string(s->bytes) : std::string();
+}
+
+int Host::CompareText(std::string_view a, std::string_view b, RBInteger mode) const {
+  if (mode != 0 && profile_.foldCase) return CompareIgnoringCase(a, b);
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char ca = static_cast<unsigned char>(a[i]);
+    unsigned char cb = static_cast<unsigned char>(b[i]);
+    if (mode != 0) {
+      if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca + 32);
+      if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb + 32);
+    }
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+std::size_t Host::CharCount(std::string_view text) { return CountChars(text); }
+
+std::string Host::DoubleText(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.15g", value);
+  return buffer;
 }
 
 std::string Host::ClassNameOf(REALobject object) const {

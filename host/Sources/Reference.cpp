@@ -87,7 +87,7 @@ std::string ReferenceMarkdown(const Host& host) {
   std::ostringstream out;
   out << "# Registered records\n\nHost version: ";
   if (host.profile().version) {
-    out << *host.profile().version;
+    out << host.profile().VersionLabel();
   } else {
     out << "none (the host has no REALGetRBVersion entry; the plug-ins read 0.0)";
   }

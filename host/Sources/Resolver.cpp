@@ -330,21 +330,7 @@ RBInteger StrCompImpl(Host::Impl* impl, REALstring a, REALstring b, RBInteger mo
   return Guard<RBInteger>(impl, 0, [&]() -> RBInteger {
     HostString* sa = impl->StringOf(a);
     HostString* sb = impl->StringOf(b);
-    const std::string_view ta = sa ? sa->bytes : std::string_view();
-    const std::string_view tb = sb ? sb->bytes : std::string_view();
-    if (mode != 0 && impl->host.profile().foldCase) return CompareIgnoringCase(ta, tb);
-    const std::size_t n = std::min(ta.size(), tb.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      unsigned char ca = static_cast<unsigned char>(ta[i]);
-      unsigned char cb = static_cast<unsigned char>(tb[i]);
-      if (mode != 0) {
-        if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca + 32);
-        if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb + 32);
-      }
-      if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    if (ta.size() == tb.size()) return 0;
-    return ta.size() < tb.size() ? -1 : 1;
+    return impl->host.CompareText(sa ? sa->bytes : std::string_view(), sb ? sb->bytes : std::string_view(), mode);
   });
 }
 

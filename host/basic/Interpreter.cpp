@@ -95,19 +95,6 @@ const char* KindName(Val::Kind kind) {
   return "?";
 }
 
-std::string FormatDouble(double v) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.15g", v);
-  return buffer;
-}
-
-// Strings compare as the host language compares them: without regard to
-// (ASCII) letter case.
-int CompareText(const std::string& a, const std::string& b) {
-  const std::string la = LowerWord(a), lb = LowerWord(b);
-  return la < lb ? -1 : la > lb ? 1 : 0;
-}
-
 bool IsIntegerKind(TypeKind kind) {
   switch (kind) {
     case TypeKind::Integer: case TypeKind::Int8: case TypeKind::Int16: case TypeKind::Int32:
@@ -801,7 +788,7 @@ struct Interpreter::State {
       if (args.size() != 1) Fail(callee.at, "Str takes one argument");
       const Val& v = args[0];
       if (v.kind == Val::Kind::Integer) return Text(IntegerText(v));
-      if (v.kind == Val::Kind::Double) return Text(FormatDouble(v.real));
+      if (v.kind == Val::Kind::Double) return Text(Host::DoubleText(v.real));
       if (v.kind == Val::Kind::Boolean) return Text(v.boolean ? "True" : "False");
       if (v.kind == Val::Kind::String) return v;
       Fail(callee.at, "Str takes a number, not " + std::string(KindName(v.kind)));
@@ -812,9 +799,7 @@ struct Interpreter::State {
     }
     if (name == "len") {
       const std::string& text = one(Val::Kind::String, "a String").text;
-      int64_t count = 0;
-      for (unsigned char c : text) count += (c & 0xC0) != 0x80;
-      return Integer(count);
+      return Integer(static_cast<int64_t>(Host::CharCount(text)));
     }
     return std::nullopt;
   }
@@ -869,7 +854,8 @@ struct Interpreter::State {
           order = left.Number() < right.Number() ? -1 : left.Number() > right.Number();
         }
       } else if (left.kind == Val::Kind::String && right.kind == Val::Kind::String) {
-        order = CompareText(left.text, right.text);
+        // Without regard to letter case, by the host's own rule (StrComp mode 1).
+        order = host.CompareText(left.text, right.text, 1);
       } else if (left.kind == Val::Kind::Boolean && right.kind == Val::Kind::Boolean && (op == "=" || op == "<>")) {
         order = left.boolean == right.boolean ? 0 : 1;
       } else if ((left.kind == Val::Kind::Object || left.kind == Val::Kind::Nil) &&
@@ -923,7 +909,7 @@ struct Interpreter::State {
   std::string PrintText(const Val& value, Position at) {
     switch (value.kind) {
       case Val::Kind::Integer: return IntegerText(value);
-      case Val::Kind::Double: return FormatDouble(value.real);
+      case Val::Kind::Double: return Host::DoubleText(value.real);
       case Val::Kind::Boolean: return value.boolean ? "True" : "False";
       case Val::Kind::String: return value.text;
       case Val::Kind::Nil: Fail(at, "cannot print Nil");

@@ -2,15 +2,13 @@
 
 #include <cctype>
 
+#include "oskhost/Declaration.h"
+
 namespace oskhost::basic {
 
-std::string LowerWord(const std::string& word) {
-  std::string lower = word;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
+std::string LowerWord(const std::string& word) { return AsciiLower(word); }
 
-bool SameWord(const std::string& a, const std::string& b) { return LowerWord(a) == LowerWord(b); }
+bool SameWord(const std::string& a, const std::string& b) { return SameName(a, b); }
 
 namespace {
 

@@ -94,11 +94,6 @@ void Usage(std::ostream& out) {
          "plug-in folder or a failed session; 2 for a usage error.\n";
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // A host version as the user may write it: digits, optionally a point and
 // more digits, and finite as a double. No sign, exponent, hex, nan or inf.
@@ -169,6 +164,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--plugins") {
       folder = value();
     } else if (arg == "--reference") {
+      noValue();
       reference = true;
     } else if (arg == "--sessions") {
       noValue();
@@ -189,7 +185,7 @@ int main(int argc, char** argv) {
   }
   for (const std::string& name : chosen) {
     const auto& all = oskhost::Sessions();
-    if (std::none_of(all.begin(), all.end(), [&](const oskhost::Session& s) { return SameName(name, s.name); })) {
+    if (std::none_of(all.begin(), all.end(), [&](const oskhost::Session& s) { return oskhost::SameName(name, s.name); })) {
       UsageError("no session named " + name + " (see --list-sessions)");
     }
   }
@@ -242,7 +238,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> loaded = host.loadedPlugins();
     for (const oskhost::Session& session : oskhost::Sessions()) {
       const bool wanted = std::any_of(chosen.begin(), chosen.end(),
-                                      [&](const std::string& name) { return SameName(name, session.name); });
+                                      [&](const std::string& name) { return oskhost::SameName(name, session.name); });
       if (!wanted && !allSessions) continue;
       if (std::find(loaded.begin(), loaded.end(), session.deliverable) == loaded.end()) {
         std::cout << "\nsession " << session.name << ": skipped, " << session.deliverable << " is not loaded\n";

@@ -59,6 +59,8 @@ done
 run_case 2 "--version" err+ "--version needs a value"
 # Printed as given; 2019.019999 is an older host than 2019.02.
 run_case 0 "--version=2019.019999 $I $P/osktokenizer.so" out+ "host version: 2019.019999" out- "Iterable"
+run_case 0 "--reference --version=2019.019999 $I" out+ "Host version: 2019.019999." out- "Host version: 2019.02."
+run_case 2 "--reference=yes $I" err+ "--reference takes no value"
 run_case 0 "--version 2019.02 $I $P/osktokenizer.so" out+ "host version: 2019.02" \
   out+ "interfaces: IStringIterator,Iterable,Iterator"
 run_case 0 "--version=100 $I $P/osktokenizer.so" out+ "host version: 100" out+ "IStringIterator,Iterable,Iterator"

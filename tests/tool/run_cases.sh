@@ -98,5 +98,19 @@ fi
 mkdir -p "$W/empty-folder"
 bad 1 'Print 1' "the plug-in folder $W/empty-folder holds no plug-ins" "" -- --plugins "$W/empty-folder"
 
+# Text rules are the host's: a program compares strings as StrComp mode 1 on
+# the same host, so it agrees with the plug-ins (all of Unicode on a
+# case-folding host, ASCII letters otherwise), and Len counts characters.
+printf '%s\n' 'Print "ÉTÉ" = "été"' 'Print "ABC" = "abc"' 'Print Len("été")' > "$W/text.bas"
+for fold in 0 1; do
+  env OSK_HOST_FOLD_CASE=$fold ${OSKHOST_EMULATOR:-} "$oskhost" run "$W/text.bas" > "$W/out" 2> "$W/err"
+  want=$([ $fold = 1 ] && echo True || echo False)
+  if [ "$(tr '\n' ' ' < "$W/out")" = "$want True 3 " ]; then
+    echo "ok: text rules with OSK_HOST_FOLD_CASE=$fold"
+  else
+    failures=$((failures + 1)); echo "FAILED: text rules with OSK_HOST_FOLD_CASE=$fold"; cat "$W/out" "$W/err"
+  fi
+done
+
 echo "$failures case(s) failed"
 [ "$failures" -eq 0 ]

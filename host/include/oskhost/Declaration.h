@@ -31,6 +31,10 @@ enum class TypeKind {
   Object,   // any host object handle: Object, Variant, classes and interfaces
 };
 
+// Names of the host language ignore the case of ASCII letters.
+std::string AsciiLower(const std::string& text);
+bool SameName(const std::string& a, const std::string& b);
+
 // Size in bytes of a value of this kind on this target; 0 for Void.
 std::size_t TypeWidth(TypeKind kind);
 const char* TypeKindName(TypeKind kind);

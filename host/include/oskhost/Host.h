@@ -56,6 +56,10 @@ struct HostProfile {
   bool foldCase = FoldCaseByDefault();
   static bool FoldCaseByDefault();
 
+  // The version for reports: as the user wrote it, else the shortest text
+  // that reads back as the same number ("" when the host has no version).
+  std::string VersionLabel() const;
+
   static HostProfile Version(double v) {
     HostProfile profile;
     profile.version = v;
@@ -367,6 +371,14 @@ class Host {
   // What a Variant holds; nullopt when `object` is not a live Variant.
   std::optional<VariantContent> ReadVariant(REALobject object);
   std::string StringText(REALstring string) const;
+  // The host's text rules, as its string globals apply them, for host-side
+  // code that must agree with the plug-ins. CompareText is StrComp: mode 0
+  // compares bytes, any other mode ignores letter case (ASCII letters, or
+  // all of Unicode on a case-folding host). CharCount is what Len counts;
+  // DoubleText is a Double as the host writes it out.
+  int CompareText(std::string_view a, std::string_view b, RBInteger mode) const;
+  static std::size_t CharCount(std::string_view text);
+  static std::string DoubleText(double value);
   std::string ClassNameOf(REALobject object) const;
   // The instance data of a live instance of a plug-in class, as
   // REALGetClassData finds it (for tests that inspect a plug-in's structures).
