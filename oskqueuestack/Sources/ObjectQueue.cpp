@@ -22,19 +22,20 @@ ObjectQueueData* QueueOf(REALobject instance) {
   return static_cast<ObjectQueueData*>(REALGetClassData(instance, &ObjectQueueClass));
 }
 
-// Links a node whose item is already retained behind the back. The first
-// node of an empty queue also becomes the front and the cursor, so a new
-// queue can be walked without MoveFirst; otherwise the cursor stays put.
-void LinkBack(ObjectQueueData* queue, ListNode* node) {
-  node->next = nullptr;
+// Links a chain of `added` nodes, `first` to `last`, whose items are already
+// retained, behind the back. The first node of an empty queue also becomes
+// the front and the cursor, so a new queue can be walked without MoveFirst;
+// otherwise the cursor stays put.
+void LinkChain(ObjectQueueData* queue, ListNode* first, ListNode* last, RBInteger added) {
+  last->next = nullptr;
   if (queue->back != nullptr) {
-    queue->back->next = node;
+    queue->back->next = first;
   } else {
-    queue->front = node;
-    queue->cursor = node;
+    queue->front = first;
+    queue->cursor = first;
   }
-  queue->back = node;
-  ++queue->count;
+  queue->back = last;
+  queue->count += added;
 }
 
 // Retains `item` and links it behind the back. When no node can be
@@ -44,26 +45,8 @@ bool Append(ObjectQueueData* queue, REALobject item) {
   if (node == nullptr) return false;
   OskLockObject(item);
   node->item = item;
-  LinkBack(queue, node);
+  LinkChain(queue, node, node, 1);
   return true;
-}
-
-// AddItems with the queue as its own source: appends the values from the
-// cursor to the back as they stand now, once each, and leaves the walk at
-// its end. Read through GetNext, the walk would reach each appended value in
-// turn and never end.
-void AppendOwnRest(ObjectQueueData* queue) {
-  const ListNode* last = queue->back;
-  ListNode* node = queue->cursor;
-  while (node != nullptr) {
-    if (!Append(queue, node->item)) {
-      queue->cursor = node;  // the walk stands on the first value not added
-      return;
-    }
-    if (node == last) break;
-    node = node->next;
-  }
-  queue->cursor = nullptr;
 }
 
 }  // namespace
@@ -158,10 +141,6 @@ static REALobject ObjectQueuePeekNext(REALobject instance) { return queuestack::
 static void ObjectQueueAddItems(REALobject instance, REALobject iter) {
   if (iter == nullptr) return;
   ObjectQueueData* queue = QueueOf(instance);
-  if (iter == instance) {
-    AppendOwnRest(queue);
-    return;
-  }
   ListNode* first = nullptr;
   ListNode* last = nullptr;
   RBInteger added = 0;
@@ -171,15 +150,7 @@ static void ObjectQueueAddItems(REALobject instance, REALobject iter) {
     last = node;
     ++added;
   });
-  if (first == nullptr) return;
-  if (queue->back != nullptr) {
-    queue->back->next = first;
-  } else {
-    queue->front = first;
-    queue->cursor = first;
-  }
-  queue->back = last;
-  queue->count += added;
+  if (first != nullptr) LinkChain(queue, first, last, added);
 }
 
 // Iterator(): rewinds the cursor and returns the queue itself, retained
