@@ -97,34 +97,19 @@ TreeFixture<Order>& Fixture(int64_t size) {
 template <typename Order>
 void ExistsHost(benchmark::State& state, int64_t size) {
   auto& f = Fixture<Order>(size);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(f.host->Call(f.tree, kExists, f.probes[i]).AsBool());
-    if (++i == f.probes.size()) i = 0;
-  }
-  CountOperations(state, 1);
+  ProbeEach(state, f.probes, [&f](const auto& key) { return f.host->Call(f.tree, kExists, key).AsBool(); });
 }
 
 template <typename Order>
 void ExistsDirect(benchmark::State& state, int64_t size) {
   auto& f = Fixture<Order>(size);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(f.exists(f.tree, f.probes[i]));
-    if (++i == f.probes.size()) i = 0;
-  }
-  CountOperations(state, 1);
+  ProbeEach(state, f.probes, [&f](const auto& key) { return f.exists(f.tree, key); });
 }
 
 template <typename Order>
 void ExistsAnchor(benchmark::State& state, int64_t size) {
   auto& f = Fixture<Order>(size);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(f.anchor.count(f.probes[i]));
-    if (++i == f.probes.size()) i = 0;
-  }
-  CountOperations(state, 1);
+  ProbeEach(state, f.probes, [&f](const auto& key) { return f.anchor.count(key); });
 }
 
 void MemoryPlugin(benchmark::State& state, int64_t size) {

@@ -91,32 +91,17 @@ SetFixture& Fixture(int64_t size) {
 
 void ExistsHost(benchmark::State& state, int64_t size) {
   SetFixture& f = Fixture(size);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(f.host->Call(f.set, kExists, f.probes[i]).AsBool());
-    if (++i == f.probes.size()) i = 0;
-  }
-  CountOperations(state, 1);
+  ProbeEach(state, f.probes, [&f](const auto& key) { return f.host->Call(f.set, kExists, key).AsBool(); });
 }
 
 void ExistsDirect(benchmark::State& state, int64_t size) {
   SetFixture& f = Fixture(size);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(f.exists(f.set, f.probes[i]));
-    if (++i == f.probes.size()) i = 0;
-  }
-  CountOperations(state, 1);
+  ProbeEach(state, f.probes, [&f](const auto& key) { return f.exists(f.set, key); });
 }
 
 void ExistsAnchor(benchmark::State& state, int64_t size) {
   SetFixture& f = Fixture(size);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(f.index.count(f.probes[i]));
-    if (++i == f.probes.size()) i = 0;
-  }
-  CountOperations(state, 1);
+  ProbeEach(state, f.probes, [&f](const auto& key) { return f.index.count(key); });
 }
 
 // Removes the member in the middle and adds it back at the end, so the size

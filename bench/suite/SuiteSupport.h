@@ -75,6 +75,18 @@ void CountOperations(benchmark::State& state, double operations);
 // Reports heap bytes per element as the counter "bytes".
 void ReportBytes(benchmark::State& state, double bytesPerElement);
 
+// Runs `probe(key)` once per iteration over `keys`, from the first again
+// after the last, and counts one operation per iteration.
+template <typename Key, typename Probe>
+void ProbeEach(benchmark::State& state, const std::vector<Key>& keys, Probe probe) {
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(probe(keys[i]));
+    if (++i == keys.size()) i = 0;
+  }
+  CountOperations(state, 1);
+}
+
 // Holds a fixture of any type behind the single slot of Shared.
 struct AnyFixture {
   virtual ~AnyFixture() = default;

@@ -53,11 +53,11 @@ bad 1 "Print 1$(printf '+1%.0s' {1..1200})" "$F:1:2008: syntax error: an express
 bad 1 $'Dim t As AVLTree\nPrint "before"\nt.Add 1, Nil' "$F:3: run-time error: calling .Add on Nil" "before"
 bad 1 $'Dim t As New AVLTree\nt.Frobnicate' "$F:2: run-time error: class AVLTree has no method or property Frobnicate"
 bad 1 $'Dim t As New AVLTree\nt.Add 1, 2' "$F:2: run-time error: no method AVLTree.Add takes (Integer, Integer); the class has:"
-bad 1 $'Dim s As New ObjectSet\ns.Sort True, New ObjectQueue' "$F:2: run-time error: no method ObjectSet.Sort takes (Boolean, ObjectQueue)"
+bad 1 $'Dim s As New ObjectSet\ns.Sort True, New AVLTree' "$F:2: run-time error: no method ObjectSet.Sort takes (Boolean, AVLTree)"
 bad 1 'Dim w As New Widget' "$F:1: run-time error: no class or interface named Widget (is its plug-in loaded?)"
 bad 1 $'Dim o As Object\no = New Widget' "$F:2: run-time error: no class named Widget (is its plug-in loaded?)"
 bad 1 'Dim n As Integer = "seven"' "$F:1: run-time error: n must be Integer, not String"
-bad 1 $'Dim q As ObjectQueue = New ObjectStack' "$F:1: run-time error: q must be ObjectQueue, not an object of class ObjectStack"
+bad 1 $'Dim t As AVLTree = New ObjectSet' "$F:1: run-time error: t must be AVLTree, not an object of class ObjectSet"
 bad 1 'count = 1' "$F:1: run-time error: count is not declared (declare it with Dim)"
 bad 1 'Print 1 \ 0' "$F:1: run-time error: division by zero"
 bad 1 'Print 9223372036854775807 + 1' "$F:1: run-time error: integer overflow"
@@ -86,7 +86,7 @@ grep -q "leak" "$W/err" || { failures=$((failures + 1)); echo "FAILED: the cycle
 # Plug-in objects in a cycle leak the plug-ins' own memory too, which the
 # leak sanitizer would report on top of the ledger.
 CASE_ENV="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-  bad 1 $'Dim s As New ObjectSet\nDim holder As New ObjectQueue\ns.Add holder\nholder.Push s' "$F: the reference ledger after the run:"
+  bad 1 $'Dim s As New ObjectSet\nDim holder As New ObjectSet\ns.Add holder\nholder.Add s' "$F: the reference ledger after the run:"
 
 # Files and plug-ins.
 ${OSKHOST_EMULATOR:-} "$oskhost" run "$W/missing.bas" > /dev/null 2> "$W/err"
