@@ -48,6 +48,10 @@ struct Tokenizer {
   std::vector<std::string> tokens;
   std::size_t next = 0;
   bool stale = false;
+  // Tokenizers a multi-delimiter list may read its delimiters from: each of
+  // its rebuilds rewinds them and takes their tokens. More than one when a
+  // nested Constructor left it open which one is in effect.
+  std::vector<REALobject> readsFrom;
 
   bool HasNext() const { return next < tokens.size(); }
   std::string Peek() const { return HasNext() ? tokens[next] : std::string(); }
@@ -108,6 +112,7 @@ class TokenizerFuzz {
     const int nestedBefore = nested_;
     bool exact = sourceUtf8;
     std::vector<std::string> delims;
+    REALobject readSource = nullptr;  // a tokenizer this list reads its delimiters from
     if (kind != kMulti) {
       std::string delim;
       bool delimUtf8 = false;
@@ -141,18 +146,52 @@ class TokenizerFuzz {
         // (or itself) holds it, and the cycle is broken before the end.
         exact = false;
         delimSource = boxes_[in.Byte() % boxes_.size()].self.get();
+        readSource = delimSource;
       }
       host.Call(self, "Constructor(str as String,delims as IStringIterator)", str, delimSource);
+      if (readSource != nullptr) Rewound(readSource);
     }
     Tokenizer& t = boxes_[at];
     if (depth > 0 || nested_ != nestedBefore) {
+      // A nested Constructor may have been ignored: either source may be the one read.
+      if (readSource != nullptr) t.readsFrom.push_back(readSource);
       t.stale = true;
       return;
     }
+    t.readsFrom.clear();
+    if (readSource != nullptr) t.readsFrom.push_back(readSource);
     t.exact = exact;
     t.stale = false;
     t.tokens = Split(source, delims);
     t.next = 0;
+  }
+
+  // A multi-delimiter list rebuilt: the tokenizers it reads were rewound
+  // and read to their end, and so were the ones those read in turn.
+  void Rebuilt(REALobject reader) {
+    std::vector<REALobject> seen;
+    Reads(reader, seen);
+  }
+  void Rewound(REALobject tokenizer) {
+    std::vector<REALobject> seen;
+    for (Tokenizer& t : boxes_) {
+      if (t.self.get() == tokenizer) t.stale = true;
+    }
+    Reads(tokenizer, seen);
+  }
+  void Reads(REALobject reader, std::vector<REALobject>& seen) {
+    if (std::find(seen.begin(), seen.end(), reader) != seen.end()) return;  // lists reading each other
+    seen.push_back(reader);
+    std::vector<REALobject> sources;
+    for (const Tokenizer& t : boxes_) {
+      if (t.self.get() == reader && t.kind == kMulti) sources = t.readsFrom;
+    }
+    for (REALobject source : sources) {
+      for (Tokenizer& t : boxes_) {
+        if (t.self.get() == source) t.stale = true;
+      }
+      Reads(source, seen);
+    }
   }
 
   void Operation(int depth) {
@@ -193,6 +232,7 @@ class TokenizerFuzz {
       }
       case 5: {
         host.Call(self, "MoveFirst()");
+        Rebuilt(self);
         if (whole()) boxes_[at].next = 0;
         break;
       }
@@ -224,6 +264,7 @@ class TokenizerFuzz {
         if (!Has(boxes_[at], "Iterator() as Iterator")) break;
         const std::size_t steps = in.Byte() % 6;
         std::vector<Value> seen = host.ForEach(self, steps == 0 ? 100000 : steps);
+        Rebuilt(self);
         Tokenizer& t = boxes_[at];
         if (whole()) {
           t.next = 0;

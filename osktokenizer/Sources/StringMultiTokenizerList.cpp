@@ -102,43 +102,25 @@ class ListOperation {
   BusyFrame frame_;
 };
 
-// Reads the delimiters afresh: rewinds the caller's iterator and appends
-// every non-empty string it gives, in its order. A nil iterator, or one
-// whose HasNext, GetNext or MoveFirst cannot be found, is an empty set.
-// Stands at the first token, or at the end when no delimiter was given.
-// The caller has checked that the instance is not busy and holds a
-// ListOperation for it. The new list is built aside and put in place once
-// the iterator is done, and the iterator is held meanwhile, so nothing the
-// iterator does to this instance can free a node being linked or the
-// iterator itself. Meanwhile the instance has no token. When a node cannot
-// be allocated the reading stops and the list and position the instance
-// had before are put back, so a rebuild works with all delimiters or none
-// of the new ones.
-void ReadDelimiters(StringMultiTokenizerListData* data) {
-  REALobject iterator = data->delimIterator;
-  HasNextProc hasNext = nullptr;
-  GetNextProc getNext = nullptr;
-  MoveFirstProc moveFirst = nullptr;
-  if (iterator != nullptr) {
-    hasNext = reinterpret_cast<HasNextProc>(REALLoadObjectMethod(iterator, "HasNext() as Boolean"));
-    getNext = reinterpret_cast<GetNextProc>(REALLoadObjectMethod(iterator, "GetNext() as String"));
-    moveFirst = reinterpret_cast<MoveFirstProc>(REALLoadObjectMethod(iterator, "MoveFirst()"));
-  }
-  DelimNode* const previousList = data->delimList;
-  const RBInteger previousCount = data->delimCount;
-  const RBInteger previousPosition = data->position;
-  data->delimList = nullptr;
-  data->delimCount = 0;
-  data->position = kNoPosition;
-  if (hasNext == nullptr || getNext == nullptr || moveFirst == nullptr) {
-    FreeNodes(previousList);
-    return;
-  }
+// Reads the delimiters from `iterator` into a new list: rewinds it and
+// appends every non-empty string it gives, in its order. A nil iterator, or
+// one whose HasNext, GetNext or MoveFirst cannot be found, is an empty set.
+// The iterator is held meanwhile, so nothing it does can destroy it before
+// its last call. Returns false, with no list, when a node cannot be
+// allocated; the reading stops there.
+bool ReadList(REALobject iterator, DelimNode** list, RBInteger* count) {
+  *list = nullptr;
+  *count = 0;
+  if (iterator == nullptr) return true;
+  HasNextProc hasNext = reinterpret_cast<HasNextProc>(REALLoadObjectMethod(iterator, "HasNext() as Boolean"));
+  GetNextProc getNext = reinterpret_cast<GetNextProc>(REALLoadObjectMethod(iterator, "GetNext() as String"));
+  MoveFirstProc moveFirst = reinterpret_cast<MoveFirstProc>(REALLoadObjectMethod(iterator, "MoveFirst()"));
+  if (hasNext == nullptr || getNext == nullptr || moveFirst == nullptr) return true;
 
   OskLockObject(iterator);
   DelimNode* head = nullptr;
   DelimNode** tail = &head;
-  RBInteger count = 0;
+  RBInteger nodes = 0;
   bool complete = true;
   moveFirst(iterator);
   while (hasNext(iterator)) {
@@ -160,24 +142,52 @@ void ReadDelimiters(StringMultiTokenizerListData* data) {
     node->nextAt = 0;
     *tail = node;
     tail = &node->next;
-    ++count;
-  }
-  DeleteDelims(data);  // nothing can have been linked meanwhile; kept sound regardless
-  if (complete) {
-    FreeNodes(previousList);
-    data->delimList = head;
-    data->delimCount = count;
-    data->position = count > 0 ? kFirstPosition : kNoPosition;
-  } else {
-    FreeNodes(head);
-    // The source may be a new one (Constructor): where the delimiters
-    // occur next is not known any more.
-    for (DelimNode* node = previousList; node != nullptr; node = node->next) node->nextAt = 0;
-    data->delimList = previousList;
-    data->delimCount = previousCount;
-    data->position = previousPosition;
+    ++nodes;
   }
   OskUnlockObject(iterator);
+  if (!complete) {
+    FreeNodes(head);
+    return false;
+  }
+  *list = head;
+  *count = nodes;
+  return true;
+}
+
+// Puts a list read by ReadList in place and stands at the first token, or
+// at the end when the list is empty.
+void Install(StringMultiTokenizerListData* data, DelimNode* list, RBInteger count) {
+  DeleteDelims(data);  // nothing can have been linked meanwhile; kept sound regardless
+  data->delimList = list;
+  data->delimCount = count;
+  data->position = count > 0 ? kFirstPosition : kNoPosition;
+}
+
+// Reads the delimiters afresh from the instance's iterator. The caller has
+// checked that the instance is not busy and holds a ListOperation for it.
+// The new list is built aside and put in place once the iterator is done,
+// so nothing the iterator does to this instance can free a node being
+// linked. Meanwhile the instance has no token. When a node cannot be
+// allocated the list and position the instance had before are put back,
+// so a rebuild works with all delimiters or none of the new ones.
+void ReadDelimiters(StringMultiTokenizerListData* data) {
+  DelimNode* const previousList = data->delimList;
+  const RBInteger previousCount = data->delimCount;
+  const RBInteger previousPosition = data->position;
+  data->delimList = nullptr;
+  data->delimCount = 0;
+  data->position = kNoPosition;
+  DelimNode* list = nullptr;
+  RBInteger count = 0;
+  if (ReadList(data->delimIterator, &list, &count)) {
+    FreeNodes(previousList);
+    Install(data, list, count);
+    return;
+  }
+  DeleteDelims(data);
+  data->delimList = previousList;
+  data->delimCount = previousCount;
+  data->position = previousPosition;
 }
 
 // A rebuild asked for by MoveFirst or Iterator(); ignored while the
@@ -225,21 +235,51 @@ RBInteger FindTokenEnd(StringMultiTokenizerListData* data, RBInteger position, b
 // caller's delimiter iterator, and reads the delimiters (see Rebuild).
 // Calling it again on a live instance releases what the first call kept;
 // a call from code that runs inside work on this instance is ignored.
+// When the delimiter list cannot be built for want of memory, the call
+// changes nothing: the instance keeps its source, iterator, delimiters and
+// position, and gives back what it was handed.
 void StringTokenizerListConstructor(REALobject instance, REALstring str, REALobject delims) {
   StringMultiTokenizerListData* data = DataOf(instance);
   if (IsBusy(data)) return;
   ListOperation operation(data);
-  REALstring previousSource = data->source;
-  REALobject previousIterator = data->delimIterator;
   if (delims != nullptr) OskLockObject(delims);
   OskLockString(str);
-  data->delimIterator = delims;
+  // While the delimiters are read, the instance has the new source and
+  // iterator and no token; what it had stays aside until the outcome is known.
+  REALstring previousSource = data->source;
+  REALobject previousIterator = data->delimIterator;
+  DelimNode* const previousList = data->delimList;
+  const RBInteger previousCount = data->delimCount;
+  const RBInteger previousPosition = data->position;
   data->source = str;
-  DeleteDelims(data);
+  data->delimIterator = delims;
+  data->delimList = nullptr;
+  data->delimCount = 0;
   data->position = kNoPosition;
+  DelimNode* list = nullptr;
+  RBInteger count = 0;
+  const bool read = ReadList(delims, &list, &count);
+  if (read) {
+    FreeNodes(previousList);
+  } else {
+    // Nothing changes: the new source and iterator are given back instead.
+    data->source = previousSource;
+    data->delimIterator = previousIterator;
+    previousSource = str;
+    previousIterator = delims;
+  }
+  // Releasing runs host code (an iterator's destructor) while the instance
+  // still has no token, as during the reading.
   if (previousSource != nullptr) REALUnlockString(previousSource);
   if (previousIterator != nullptr) OskUnlockObject(previousIterator);
-  ReadDelimiters(data);
+  if (read) {
+    Install(data, list, count);
+  } else {
+    DeleteDelims(data);  // nothing can have been linked meanwhile; kept sound regardless
+    data->delimList = previousList;
+    data->delimCount = previousCount;
+    data->position = previousPosition;
+  }
 }
 
 // NextToken()/GetNext(): the next token, a new string owned by the caller;

@@ -155,8 +155,6 @@ struct Scenario {
   // tells whether the operation saw a refusal and `unchanged` whether the
   // instance shows what it showed before.
   std::function<void(Trial&, bool failed, bool unchanged)> afterwards;
-  // Why the sweep of this operation waits, when it does.
-  const char* pending = nullptr;
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -600,14 +598,20 @@ std::vector<Scenario> Scenarios() {
          r.h.Call(r.subject, "Constructor(str as String,delims as IStringIterator)", r.h.NewString(text),
                   Texts(r, delims));
        },
-       TokenSnapshot, Outcome::AsBeforeOrDone, multi,
-       "a Constructor whose delimiter list cannot be built keeps the new text with no delimiters, "
-       "neither as before nor done"});
+       TokenSnapshot, Outcome::AsBeforeOrDone, multi});
   const auto newMulti = [delims, text](Trial& r) {
     r.SetSubject(r.h.New("StringMultiTokenizerList", "Constructor(str as String,delims as IStringIterator)",
                          r.h.NewString(text), Texts(r, delims)));
     r.h.Call(r.subject, "NextToken() as String");
   };
+  // A failed second Constructor leaves the first text, delimiters and
+  // position: the tokens not yet taken still come.
+  add({"MultiConstructorAgain", "osktokenizer", true, newMulti,
+       [](Trial& r) {
+         r.h.Call(r.subject, "Constructor(str as String,delims as IStringIterator)", r.h.NewString("1/2.3/4:5"),
+                  Texts(r, {"/", ":", "."}));
+       },
+       TokenSnapshot, Outcome::AsBeforeOrDone, multi});
   add({"MultiMoveFirst", "osktokenizer", true, newMulti, [](Trial& r) { r.h.Call(r.subject, "MoveFirst()"); },
        TokenSnapshot, Outcome::AsBeforeOrDone, multi});
   add({"MultiIterator", "osktokenizer", true, newMulti,
@@ -676,7 +680,6 @@ class AllocationSweep : public ::testing::TestWithParam<Scenario> {
 
 TEST_P(AllocationSweep, EveryAllocationFails) {
   const Scenario& s = GetParam();
-  if (s.pending != nullptr) GTEST_SKIP() << s.pending;
   if (!Built(s.plugin)) GTEST_SKIP() << s.plugin << " is not built for this target";
   std::unique_ptr<Host> host = NewHost(s.plugin);
   if (host->classes().empty()) GTEST_SKIP() << s.plugin << " registers nothing on this target";
