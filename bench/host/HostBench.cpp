@@ -14,7 +14,6 @@
 //
 // Each figure is the best of several rounds, since the machine is shared.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,10 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "SuiteSupport.h"
 #include "oskhost/Host.h"
 
 namespace {
 
+using oskbench::Direct;
+using oskbench::HeapInUse;
 using oskhost::Host;
 using oskhost::HostProfile;
 using oskhost::ObjectRef;
@@ -60,12 +62,10 @@ void Calls() {
   host.LoadPlugins({"oskbitvector"});
   ObjectRef bits = host.New("BitArray");
   host.Call(bits, "Resize(newCount as UInt64)", uint64_t{64});
-  const oskhost::ClassInfo* cls = host.FindClass("BitArray");
-  auto count = reinterpret_cast<uint64_t (*)(REALobject)>(cls->FindMethod("Count() as UInt64")->function);
-  auto getAt = reinterpret_cast<RBBoolean (*)(REALobject, uint64_t)>(
-      cls->FindMethod("GetAt(n as UInt64) as Boolean")->function);
-  auto setAt = reinterpret_cast<void (*)(REALobject, uint64_t, RBBoolean)>(
-      cls->FindMethod("SetAt(n as UInt64,value as Boolean)")->function);
+  auto count = Direct<uint64_t (*)(REALobject)>(host, "BitArray", "Count() as UInt64");
+  auto getAt = Direct<RBBoolean (*)(REALobject, uint64_t)>(host, "BitArray", "GetAt(n as UInt64) as Boolean");
+  auto setAt =
+      Direct<void (*)(REALobject, uint64_t, RBBoolean)>(host, "BitArray", "SetAt(n as UInt64,value as Boolean)");
   REALobject self = bits.get();
   const int64_t n = 100000;
   const int rounds = 15;
@@ -198,11 +198,6 @@ void Text() {
 }
 
 // ---------------------------------------------------------------------------
-
-std::size_t HeapInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-}
 
 // Heap in use after `operations` Add/Exists/Remove rounds on a string-order
 // tree with integer keys, so that every compare converts keys to strings.

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <map>
 
+#include "HostVersions.h"
 #include "PluginTest.h"
+#include "TableRows.h"
 
 namespace osktest {
 namespace {
@@ -38,20 +40,20 @@ Registry RegistryOf(const Host& h) {
 bool IsOperatorRow(const Row& row) { return row.declaration.rfind("Operator_", 0) == 0; }
 bool IsIterationRow(const Row& row) { return row.flags == 132; }
 
-struct VersionCase {
-  const char* label;
-  HostProfile profile;
-  bool interfaces;  // oskinterfaces registers (5.5 and later)
-  bool framework;   // operator rows (2010.04 and later, or 100)
-  bool iteration;   // host iteration rows (2019.02 and later, or 100)
-};
+// The common versions, and a version entry that is not a number: it is below
+// no version and reaches none, so the interfaces register without their
+// operator and iteration rows.
+std::vector<HostVersionCase> VersionCases() {
+  std::vector<HostVersionCase> cases = HostVersionCases();
+  cases.push_back({"NotANumber", HostProfile::Version(std::nan(""))});
+  return cases;
+}
 
-void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.label; }
-
-class VersionedRows : public PluginTest, public ::testing::WithParamInterface<VersionCase> {};
+class VersionedRows : public PluginTest, public ::testing::WithParamInterface<HostVersionCase> {};
 
 TEST_P(VersionedRows, OlderHostsReadTheTablesWithoutTheirLaterRows) {
-  const VersionCase& c = GetParam();
+  const HostVersionCase& c = GetParam();
+  const HostReads reads = ReadsOf(c.profile);
   Host& full = Start(kIteration, {});
   ASSERT_TRUE(full.LoadFolder(Host::PluginFolder()));
   const Registry all = RegistryOf(full);
@@ -62,11 +64,11 @@ TEST_P(VersionedRows, OlderHostsReadTheTablesWithoutTheirLaterRows) {
 
   Registry expected;
   for (const auto& [name, rows] : all) {
-    if (!c.interfaces && name.rfind("interface ", 0) == 0) continue;
+    if (!reads.interfaces && name.rfind("interface ", 0) == 0) continue;
     std::vector<Row>& kept = expected[name];
     for (const Row& row : rows) {
-      if (IsIterationRow(row) && !c.iteration) continue;
-      if (IsOperatorRow(row) && !c.framework) continue;
+      if (IsIterationRow(row) && !reads.iteration) continue;
+      if (IsOperatorRow(row) && !reads.framework) continue;
       kept.push_back(row);
     }
   }
@@ -87,21 +89,7 @@ TEST_F(PluginTest, IterationRowsComeLastAndOperatorRowsJustBeforeThem) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, VersionedRows,
-    ::testing::Values(VersionCase{"NoVersionEntry", HostProfile::NoVersion(), false, false, false},
-                      VersionCase{"Zero", HostProfile::Version(0.0), false, false, false},
-                      VersionCase{"BelowInterfaces", HostProfile::Version(5.4), false, false, false},
-                      VersionCase{"Interfaces", HostProfile::Version(5.5), true, false, false},
-                      VersionCase{"NearEverything", HostProfile::Version(99.0), true, false, false},
-                      VersionCase{"BeforeFramework", HostProfile::Version(2010.03), true, false, false},
-                      VersionCase{"Framework", HostProfile::Version(2010.04), true, true, false},
-                      VersionCase{"BeforeIteration", HostProfile::Version(2019.01), true, true, false},
-                      VersionCase{"Iteration", HostProfile::Version(2019.02), true, true, true},
-                      VersionCase{"Later", HostProfile::Version(2024.0), true, true, true},
-                      VersionCase{"Everything", HostProfile::Version(100.0), true, true, true},
-                      VersionCase{"NotANumber", HostProfile::Version(std::nan("")), true, false, false}),
-    [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Versions, VersionedRows, ::testing::ValuesIn(VersionCases()), HostVersionName());
 
 }  // namespace
 }  // namespace osktest

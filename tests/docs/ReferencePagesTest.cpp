@@ -5,11 +5,11 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "HostVersions.h"
 #include "PluginTest.h"
 #include "oskhost/Reference.h"
 
@@ -82,13 +82,6 @@ TEST(ReferencePages, EveryTableIsWellFormed) {
   }
 }
 
-struct VersionCase {
-  const char* label;
-  HostProfile profile;
-};
-
-void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.label; }
-
 // Each example program and its expected output appear verbatim on a page,
 // so that what readers see is what the example run checks.
 TEST(ReferencePages, EveryExampleIsShownOnAPage) {
@@ -115,7 +108,7 @@ TEST(ReferencePages, EveryExampleIsShownOnAPage) {
   }
 }
 
-class ReferencePagesByVersion : public PluginTest, public ::testing::WithParamInterface<VersionCase> {};
+class ReferencePagesByVersion : public PluginTest, public ::testing::WithParamInterface<HostVersionCase> {};
 
 TEST_P(ReferencePagesByVersion, DeclarationsMatchTheRegisteredRecords) {
   const HostProfile& profile = GetParam().profile;
@@ -158,20 +151,7 @@ TEST_P(ReferencePagesByVersion, DeclarationsMatchTheRegisteredRecords) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, ReferencePagesByVersion,
-    ::testing::Values(VersionCase{"NoVersionEntry", HostProfile::NoVersion()},
-                      VersionCase{"Zero", HostProfile::Version(0.0)},
-                      VersionCase{"BelowInterfaces", HostProfile::Version(5.4)},
-                      VersionCase{"Interfaces", HostProfile::Version(5.5)},
-                      VersionCase{"NearEverything", HostProfile::Version(99.0)},
-                      VersionCase{"BeforeFramework", HostProfile::Version(2010.03)},
-                      VersionCase{"Framework", HostProfile::Version(2010.04)},
-                      VersionCase{"BeforeIteration", HostProfile::Version(2019.01)},
-                      VersionCase{"Iteration", HostProfile::Version(2019.02)},
-                      VersionCase{"Later", HostProfile::Version(2024.0)},
-                      VersionCase{"Everything", HostProfile::Version(100.0)}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Versions, ReferencePagesByVersion, ::testing::ValuesIn(HostVersionCases()), HostVersionName());
 
 }  // namespace
 }  // namespace osktest

@@ -2,6 +2,7 @@
 // wrapper to the host, so that tests can watch how the wrappers resolve,
 // cache and forward through the stand-in host.
 #include "PluginMain.h"
+#include "TestClass.h"
 
 namespace {
 
@@ -81,9 +82,7 @@ REALmethodDefinition BindingProbeMethods[] = {
     OSK_METHOD(ProbeBuild, "Build() as String"),
 };
 
-REALclassDefinition BindingProbeClass = {
-    kRecordVersion, "BindingProbe", nullptr, 0, 0, nullptr, nullptr, nullptr, 0,
-    BindingProbeMethods, OSK_COUNT(BindingProbeMethods), {}, "", {}, nullptr, 0, 0, {}};
+REALclassDefinition BindingProbeClass = osktest::TestClass("BindingProbe", 0, BindingProbeMethods);
 
 }  // namespace
 

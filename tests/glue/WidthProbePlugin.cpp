@@ -4,6 +4,7 @@
 // On 32-bit targets these wrappers fall back to the 32-bit keys, and the
 // probe also reaches them through the extra integer overloads.
 #include "HostCatalogue.h"
+#include "TestClass.h"
 
 namespace {
 
@@ -112,9 +113,7 @@ REALmethodDefinition WidthProbeMethods[] = {
 #endif
 };
 
-REALclassDefinition WidthProbeClass = {
-    kRecordVersion, "WidthProbe", nullptr, 0, 0, nullptr, nullptr, nullptr, 0,
-    WidthProbeMethods, OSK_COUNT(WidthProbeMethods), {}, "", {}, nullptr, 0, 0, {}};
+REALclassDefinition WidthProbeClass = osktest::TestClass("WidthProbe", 0, WidthProbeMethods);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 //   OSK_NEVER_ANNOUNCE      registers without announcing
 // and with none of them, announces once and registers (the sound order).
 #include "PluginMain.h"
+#include "TestClass.h"
 
 namespace {
 
@@ -14,8 +15,7 @@ typedef void (*RegisterClassProc)(REALclassDefinition* definition);
 void Clear(REALobject) {}
 
 REALmethodDefinition OrderMethods[] = {OSK_METHOD(Clear, "Clear()")};
-REALclassDefinition OrderClass = {kRecordVersion, "Ordered", nullptr, 0, 0, nullptr, nullptr, nullptr, 0,
-                                  OrderMethods, OSK_COUNT(OrderMethods), {}, "", {}, nullptr, 0, 0, {}};
+REALclassDefinition OrderClass = osktest::TestClass("Ordered", 0, OrderMethods);
 
 REALResolver gHost = nullptr;
 

@@ -1,15 +1,14 @@
 // A test-only plug-in that registers one faulty record per kind of
 // registration error the host must report, and one sound class.
 #include "PluginMain.h"
+#include "TestClass.h"
 
 namespace {
 
 void Nothing(REALobject) {}
 RBInteger Zero(REALobject, RBInteger) { return 0; }
 
-#define BAD_CLASS(var, name, methods, interfaces)                                                             \
-  REALclassDefinition var = {kRecordVersion, name, nullptr, 0, 0, nullptr, nullptr, nullptr, 0, methods,     \
-                             OSK_COUNT(methods), {}, interfaces, {}, nullptr, 0, 0, {}}
+using osktest::TestClass;
 
 REALmethodDefinition SoundMethods[] = {
     OSK_METHOD(Nothing, "Constructor()"),
@@ -31,31 +30,31 @@ REALmethodDefinition MalformedMethods[] = {
     OSK_METHOD(Nothing, "Clear()"),
     OSK_METHOD(Nothing, "Add(item as )"),
 };
-BAD_CLASS(Malformed, "Malformed", MalformedMethods, "");
+REALclassDefinition Malformed = TestClass("Malformed", 0, MalformedMethods);
 
 REALmethodDefinition UnknownTypeMethods[] = {OSK_METHOD(Nothing, "Add(item as Gizmo)")};
-BAD_CLASS(UnknownType, "UnknownType", UnknownTypeMethods, "");
+REALclassDefinition UnknownType = TestClass("UnknownType", 0, UnknownTypeMethods);
 
-BAD_CLASS(UnknownInterface, "UnknownInterface", OneMethod, "INothing");
+REALclassDefinition UnknownInterface = TestClass("UnknownInterface", 0, OneMethod, "INothing");
 
-BAD_CLASS(MissingRow, "MissingRow", OneMethod, "IObjectAddable");
+REALclassDefinition MissingRow = TestClass("MissingRow", 0, OneMethod, "IObjectAddable");
 
 REALmethodDefinition DuplicateMethods[] = {
     OSK_METHOD(Nothing, "Push(a as Integer)"),
     OSK_METHOD(Nothing, "Push(b as integer)"),
 };
-BAD_CLASS(Duplicate, "Duplicate", DuplicateMethods, "");
+REALclassDefinition Duplicate = TestClass("Duplicate", 0, DuplicateMethods);
 
 REALmethodDefinition AddMethod[] = {OSK_METHOD(Nothing, "Add(item as Object)")};
-BAD_CLASS(BlankInList, "BlankInList", AddMethod, "IObjectAddable, IIterator");
+REALclassDefinition BlankInList = TestClass("BlankInList", 0, AddMethod, "IObjectAddable, IIterator");
 
 REALmethodDefinition PlainIterationMethods[] = {
     OSK_METHOD(Nothing, "Iterator() as Iterator"),
 };
-BAD_CLASS(PlainIteration, "PlainIteration", PlainIterationMethods, "Iterable");
+REALclassDefinition PlainIteration = TestClass("PlainIteration", 0, PlainIterationMethods, "Iterable");
 
 REALmethodDefinition NoFunctionMethods[] = {{nullptr, nullptr, "Clear()", kRowFlagStandard, 0, 0}};
-BAD_CLASS(NoFunction, "NoFunction", NoFunctionMethods, "");
+REALclassDefinition NoFunction = TestClass("NoFunction", 0, NoFunctionMethods);
 
 REALproperty BadProperties[] = {OSK_PROPERTY("Size", "Whatever", Zero)};
 REALclassDefinition BadProperty = {kRecordVersion, "BadProperty", nullptr, 0, 0, nullptr, nullptr,
@@ -68,8 +67,8 @@ REALinterfaceDefinition InterfaceWithFunction = {kRecordVersion, "IRunner", Inte
 // in PluginEntry below). The upper half of a flags slot exists on 64-bit
 // targets only.
 const REALslot kUpperFlag = static_cast<REALslot>(static_cast<uint64_t>(1) << 32);
-BAD_CLASS(StrayClassSlots, "StrayClassSlots", OneMethod, "");
-BAD_CLASS(WideClassFlags, "WideClassFlags", OneMethod, "");
+REALclassDefinition StrayClassSlots = TestClass("StrayClassSlots", 0, OneMethod);
+REALclassDefinition WideClassFlags = TestClass("WideClassFlags", 0, OneMethod);
 REALmethodDefinition StrayMethodRows[] = {
     OSK_METHOD(Nothing, "Clear()"),
     OSK_METHOD(Nothing, "Reset()"),

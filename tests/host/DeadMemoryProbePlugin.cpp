@@ -2,6 +2,7 @@
 // to it: a string's bytes, and an instance's data. Each method takes over
 // the caller's reference to its argument.
 #include "PluginMain.h"
+#include "TestClass.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ REALmethodDefinition DeadMemoryProbeMethods[] = {
     OSK_METHOD(Mark, "Mark(value as Integer)"),
 };
 
-REALclassDefinition DeadMemoryProbeClass = {
-    kRecordVersion, "DeadMemoryProbe", nullptr, 16, 0, nullptr, nullptr, nullptr, 0,
-    DeadMemoryProbeMethods, OSK_COUNT(DeadMemoryProbeMethods), {}, "", {}, nullptr, 0, 0, {}};
+REALclassDefinition DeadMemoryProbeClass = osktest::TestClass("DeadMemoryProbe", 16, DeadMemoryProbeMethods);
 
 REALclassDefinition* ProbeClassDefinition() { return &DeadMemoryProbeClass; }
 

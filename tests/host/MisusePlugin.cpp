@@ -2,6 +2,7 @@
 // each a mistake that the binding layer or a plug-in could make and that the
 // host must report rather than let pass.
 #include "PluginMain.h"
+#include "TestClass.h"
 
 namespace {
 
@@ -47,9 +48,7 @@ REALmethodDefinition MisuserMethods[] = {
     OSK_METHOD(LoadWithoutModule, "LoadWithoutModule() as Boolean"),
 };
 
-REALclassDefinition MisuserClass = {
-    kRecordVersion, "Misuser", nullptr, 0, 0, nullptr, nullptr, nullptr, 0,
-    MisuserMethods, OSK_COUNT(MisuserMethods), {}, "", {}, nullptr, 0, 0, {}};
+REALclassDefinition MisuserClass = osktest::TestClass("Misuser", 0, MisuserMethods);
 
 }  // namespace
 

@@ -19,6 +19,10 @@ struct Shape {
   bool queue;
 };
 
+// The test names that ctest shows carry the printed parameter; without this
+// they would carry its bytes, a pointer among them, and change every run.
+void PrintTo(const Shape& shape, std::ostream* os) { *os << shape.name; }
+
 class ContainerCallbackTest : public QueueStackTest, public ::testing::WithParamInterface<Shape> {
  protected:
   ObjectRef NewContainer() { return host().New(GetParam().queue ? "ObjectQueue" : "ObjectStack"); }

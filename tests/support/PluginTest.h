@@ -23,6 +23,7 @@ using oskhost::Value;
 
 // Host version values the suites run under.
 constexpr double kOldest = 0.0;
+constexpr double kInterfaces = 5.5;
 constexpr double kBeforeFramework = 2010.03;
 constexpr double kFramework = 2010.04;
 constexpr double kIteration = 2019.02;
