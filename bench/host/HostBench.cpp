@@ -150,15 +150,19 @@ ServiceCosts ServicesAfter(int64_t made) {
 
 void Services() {
   std::printf("Host services after 10^6 Variants and strings made against after 10^3\n");
-  // The young host is measured before and after the old one, and the better
-  // figure kept, so that a slow start does not flatter the ratio.
+  // Young and old hosts are measured in turn, twice each, and the better
+  // figure of each kept, so that a slow moment of the machine during one
+  // measurement does not decide the ratio either way.
+  auto better = [](ServiceCosts& best, const ServiceCosts& next) {
+    best.lock = std::min(best.lock, next.lock);
+    best.property = std::min(best.property, next.property);
+    best.toString = std::min(best.toString, next.toString);
+    best.toVariant = std::min(best.toVariant, next.toVariant);
+  };
   ServiceCosts young = ServicesAfter(1000);
-  const ServiceCosts old = ServicesAfter(1000000);
-  const ServiceCosts again = ServicesAfter(1000);
-  young.lock = std::min(young.lock, again.lock);
-  young.property = std::min(young.property, again.property);
-  young.toString = std::min(young.toString, again.toString);
-  young.toVariant = std::min(young.toVariant, again.toVariant);
+  ServiceCosts old = ServicesAfter(1000000);
+  better(young, ServicesAfter(1000));
+  better(old, ServicesAfter(1000000));
   Row("lock+unlock of an object", old.lock, young.lock, 1.5);
   Row("REALGetPropValueInteger of a Variant", old.property, young.property, 1.5);
   Row("variantToString (+ release)", old.toString, young.toString, 1.5);
