@@ -114,15 +114,11 @@ void ExistsAnchor(benchmark::State& state, int64_t size) {
 
 void MemoryPlugin(benchmark::State& state, int64_t size) {
   auto& f = Fixture<IntegerOrder>(size);
-  for (auto _ : state) {
-  }
   ReportBytes(state, f.pluginBytes);
 }
 
 void MemoryAnchor(benchmark::State& state, int64_t size) {
   auto& f = Fixture<IntegerOrder>(size);
-  for (auto _ : state) {
-  }
   ReportBytes(state, f.anchorBytes);
 }
 

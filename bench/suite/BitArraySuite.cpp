@@ -133,8 +133,6 @@ void GetAtRun(const std::string& way, benchmark::State& state, int64_t size) {
 
 void Memory(bool plugin, benchmark::State& state, int64_t size) {
   BitFixture& f = Fixture(size);
-  for (auto _ : state) {
-  }
   ReportBytes(state, plugin ? f.pluginBytes : f.anchorBytes);
 }
 

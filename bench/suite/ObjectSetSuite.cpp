@@ -143,8 +143,6 @@ void RemoveAnchor(benchmark::State& state, int64_t size) {
 
 void MemoryPlugin(benchmark::State& state, int64_t size) {
   SetFixture& f = Fixture(size);
-  for (auto _ : state) {
-  }
   ReportBytes(state, f.pluginBytes);
   state.counters["stride"] = f.stride;
   state.counters["regular"] = f.regular;
@@ -152,8 +150,6 @@ void MemoryPlugin(benchmark::State& state, int64_t size) {
 
 void MemoryAnchor(benchmark::State& state, int64_t size) {
   SetFixture& f = Fixture(size);
-  for (auto _ : state) {
-  }
   ReportBytes(state, f.anchorBytes);
 }
 

@@ -88,7 +88,11 @@ void CountOperations(benchmark::State& state, double operations) {
       benchmark::Counter(operations, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void ReportBytes(benchmark::State& state, double bytesPerElement) { state.counters["bytes"] = bytesPerElement; }
+void ReportBytes(benchmark::State& state, double bytesPerElement) {
+  for (auto _ : state) {
+  }
+  state.counters["bytes"] = bytesPerElement;
+}
 
 std::vector<int64_t> Picks(int64_t size, std::size_t limit) {
   std::mt19937_64 random(static_cast<uint64_t>(size) * 2654435761u + 17);

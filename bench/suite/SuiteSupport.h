@@ -72,7 +72,8 @@ void Register(const std::string& name, const std::string& way, const std::vector
               std::function<void(benchmark::State&, int64_t)> body);
 // Reports `operations` per iteration as the counter "op" (seconds per operation).
 void CountOperations(benchmark::State& state, double operations);
-// Reports heap bytes per element as the counter "bytes".
+// Runs the (empty) timed loop of a memory run and reports heap bytes per
+// element as the counter "bytes".
 void ReportBytes(benchmark::State& state, double bytesPerElement);
 
 // Runs `probe(key)` once per iteration over `keys`, from the first again

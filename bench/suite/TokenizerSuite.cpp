@@ -140,8 +140,6 @@ void Run(const Kind& kind, const std::string& way, benchmark::State& state, int6
 
 void Memory(const Kind& kind, bool plugin, benchmark::State& state, int64_t size) {
   TokenizerFixture& f = Fixture(kind, size);
-  for (auto _ : state) {
-  }
   ReportBytes(state, plugin ? f.pluginBytes : f.anchorBytes);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 namespace oskhost::tool {
 
@@ -91,6 +92,15 @@ std::vector<LoadCrash> FindLoadCrashes(const HostProfile& profile, std::vector<s
     paths.erase(paths.begin() + last);
   }
   return crashes;
+}
+
+bool LeaveOutLoadCrashes(const HostProfile& profile, std::vector<std::string>& paths, const std::string& command) {
+  const std::vector<LoadCrash> crashes = FindLoadCrashes(profile, paths);
+  for (const LoadCrash& crash : crashes) {
+    std::cerr << command << ": " << crash.path << ": crashed while loading or registering: " << crash.how
+              << "; left out\n";
+  }
+  return crashes.empty();
 }
 
 }  // namespace oskhost::tool

@@ -21,6 +21,10 @@ struct LoadCrash {
 // rest are tried again. Call it before any Host exists in this process.
 std::vector<LoadCrash> FindLoadCrashes(const HostProfile& profile, std::vector<std::string>& paths);
 
+// FindLoadCrashes, with one line on standard error per plug-in left out,
+// headed by `command` ("oskhost", "oskhost run"). True when none crashed.
+bool LeaveOutLoadCrashes(const HostProfile& profile, std::vector<std::string>& paths, const std::string& command);
+
 }  // namespace oskhost::tool
 
 #endif  // OSKHOST_TOOL_LOADCHECK_H

@@ -29,12 +29,7 @@ int RunProgram(const std::string& file, const HostProfile& profile, std::vector<
     return 1;
   }
 
-  int status = 0;
-  for (const LoadCrash& crash : FindLoadCrashes(profile, plugins)) {
-    std::cerr << "oskhost run: " << crash.path << ": crashed while loading or registering: " << crash.how
-              << "; left out\n";
-    status = 1;
-  }
+  int status = LeaveOutLoadCrashes(profile, plugins, "oskhost run") ? 0 : 1;
   Host host(profile);
   for (const std::string& path : plugins) host.Load(path);
   host.CheckReferences();

@@ -213,12 +213,7 @@ int main(int argc, char** argv) {
 
   if (!program.empty()) return oskhost::tool::RunProgram(program, profile, plugins);
 
-  int status = 0;
-  for (const oskhost::tool::LoadCrash& crash : oskhost::tool::FindLoadCrashes(profile, plugins)) {
-    std::cerr << "oskhost: " << crash.path << ": crashed while loading or registering: " << crash.how
-              << "; left out\n";
-    status = 1;
-  }
+  int status = oskhost::tool::LeaveOutLoadCrashes(profile, plugins, "oskhost") ? 0 : 1;
   try {
     oskhost::Host host(profile);
     for (const std::string& path : plugins) host.Load(path);

@@ -163,6 +163,32 @@ void Install(StringMultiTokenizerListData* data, DelimNode* list, RBInteger coun
   data->position = count > 0 ? kFirstPosition : kNoPosition;
 }
 
+// The delimiters and position an instance had, set aside while a new list
+// is read: the instance has no token meanwhile. PutBack restores them when
+// the new list cannot be built; Discard frees them once it has been.
+struct SetAsideList {
+  DelimNode* list;
+  RBInteger count;
+  RBInteger position;
+};
+
+SetAsideList SetAside(StringMultiTokenizerListData* data) {
+  const SetAsideList saved{data->delimList, data->delimCount, data->position};
+  data->delimList = nullptr;
+  data->delimCount = 0;
+  data->position = kNoPosition;
+  return saved;
+}
+
+void PutBack(StringMultiTokenizerListData* data, const SetAsideList& saved) {
+  DeleteDelims(data);  // nothing can have been linked meanwhile; kept sound regardless
+  data->delimList = saved.list;
+  data->delimCount = saved.count;
+  data->position = saved.position;
+}
+
+void Discard(const SetAsideList& saved) { FreeNodes(saved.list); }
+
 // Reads the delimiters afresh from the instance's iterator. The caller has
 // checked that the instance is not busy and holds a ListOperation for it.
 // The new list is built aside and put in place once the iterator is done,
@@ -171,23 +197,15 @@ void Install(StringMultiTokenizerListData* data, DelimNode* list, RBInteger coun
 // allocated the list and position the instance had before are put back,
 // so a rebuild works with all delimiters or none of the new ones.
 void ReadDelimiters(StringMultiTokenizerListData* data) {
-  DelimNode* const previousList = data->delimList;
-  const RBInteger previousCount = data->delimCount;
-  const RBInteger previousPosition = data->position;
-  data->delimList = nullptr;
-  data->delimCount = 0;
-  data->position = kNoPosition;
+  const SetAsideList previous = SetAside(data);
   DelimNode* list = nullptr;
   RBInteger count = 0;
   if (ReadList(data->delimIterator, &list, &count)) {
-    FreeNodes(previousList);
+    Discard(previous);
     Install(data, list, count);
-    return;
+  } else {
+    PutBack(data, previous);
   }
-  DeleteDelims(data);
-  data->delimList = previousList;
-  data->delimCount = previousCount;
-  data->position = previousPosition;
 }
 
 // A rebuild asked for by MoveFirst or Iterator(); ignored while the
@@ -248,19 +266,14 @@ void StringTokenizerListConstructor(REALobject instance, REALstring str, REALobj
   // iterator and no token; what it had stays aside until the outcome is known.
   REALstring previousSource = data->source;
   REALobject previousIterator = data->delimIterator;
-  DelimNode* const previousList = data->delimList;
-  const RBInteger previousCount = data->delimCount;
-  const RBInteger previousPosition = data->position;
+  const SetAsideList previous = SetAside(data);
   data->source = str;
   data->delimIterator = delims;
-  data->delimList = nullptr;
-  data->delimCount = 0;
-  data->position = kNoPosition;
   DelimNode* list = nullptr;
   RBInteger count = 0;
   const bool read = ReadList(delims, &list, &count);
   if (read) {
-    FreeNodes(previousList);
+    Discard(previous);
   } else {
     // Nothing changes: the new source and iterator are given back instead.
     data->source = previousSource;
@@ -275,10 +288,7 @@ void StringTokenizerListConstructor(REALobject instance, REALstring str, REALobj
   if (read) {
     Install(data, list, count);
   } else {
-    DeleteDelims(data);  // nothing can have been linked meanwhile; kept sound regardless
-    data->delimList = previousList;
-    data->delimCount = previousCount;
-    data->position = previousPosition;
+    PutBack(data, previous);
   }
 }
 
