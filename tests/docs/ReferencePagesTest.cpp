@@ -171,8 +171,12 @@ TEST_F(ReferenceIndex, ListsEveryRegisteredMemberWithALink) {
     EXPECT_NE(ReadFile(target).find("<a id=\"" + anchor + "\"></a>"), std::string::npos)
         << "Index.md: " << page << " has no anchor " << anchor;
   }
-  EXPECT_EQ(std::vector<std::string>(listed.begin(), listed.end()),
-            std::vector<std::string>(registered.begin(), registered.end()));
+  for (const std::string& member : registered) {
+    EXPECT_TRUE(listed.count(member)) << "Index.md lacks: " << member;
+  }
+  for (const std::string& member : listed) {
+    EXPECT_TRUE(registered.count(member)) << "Index.md lists what is not registered: " << member;
+  }
   // A to Z, whatever the letter case.
   auto lower = [](std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
