@@ -4,6 +4,7 @@
 #   plugins/<system>-<arch>/<plug-in>.so   the stripped plug-ins of this build's target
 #   docs/                                   the reference pages and their examples
 #   HOST-FILES.txt                          which files a host needs
+#   LICENSE                                 the licence
 
 # The target's name: linux-x86_64, linux-i386, linux-arm64.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$"
@@ -71,7 +72,7 @@ Each plug-in exports exactly two symbols, REALPluginMain and PluginEntry.
 The reference for programmers of the host language is docs/README.md.
 ")
 file(WRITE "${CMAKE_BINARY_DIR}/HOST-FILES.txt" "${host_files}")
-install(FILES "${CMAKE_BINARY_DIR}/HOST-FILES.txt" DESTINATION .)
+install(FILES "${CMAKE_BINARY_DIR}/HOST-FILES.txt" "${CMAKE_SOURCE_DIR}/LICENSE" DESTINATION .)
 
 # One archive per target: osk-containers-<version>-<target>.tar.gz.
 set(CPACK_GENERATOR TGZ)

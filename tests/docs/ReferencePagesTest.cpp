@@ -1,12 +1,16 @@
 // The declarations on the reference pages in docs/ are what the plug-ins
 // register, under every host version that changes what they register. The
-// pages' prose is written by hand; only their declaration tables are checked
-// here, against the records that `oskhost --reference` prints.
+// pages' prose is written by hand; only their declaration tables, and the
+// index of members with its links, are checked here, against the records
+// that `oskhost --reference` prints.
 #include <dirent.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "HostVersions.h"
@@ -106,6 +110,80 @@ TEST(ReferencePages, EveryExampleIsShownOnAPage) {
       EXPECT_NE(pages.find("```\n" + text + "```\n"), std::string::npos) << file << " differs from its page";
     }
   }
+}
+
+// A member's name: the declaration up to its parameters, its type or its value.
+std::string MemberName(const std::string& declaration) {
+  std::string::size_type end = declaration.size();
+  for (const char* stop : {"(", " as ", " ="}) end = std::min(end, declaration.find(stop));
+  return declaration.substr(0, end);
+}
+
+// Index.md lists every registered method, property and constant, each
+// class's or interface's once per name, and nothing else; every link leads
+// to an anchor on the page that holds the owner's declarations table.
+class ReferenceIndex : public PluginTest {};
+
+TEST_F(ReferenceIndex, ListsEveryRegisteredMemberWithALink) {
+  Host& h = Start(HostProfile::Version(kEverything), {});
+  ASSERT_TRUE(h.LoadFolder(Host::PluginFolder()));
+  const std::vector<std::string> loaded = h.loadedPlugins();
+  const std::map<std::string, PageTable> pages = PageTables();
+
+  // "Name kind Owner" lines, from the records and from the index.
+  std::set<std::string> registered;
+  for (const ReferenceTable& record : oskhost::ReferenceTables(h)) {
+    const std::string owner = record.owner.substr(record.owner.find(' ') + 1);
+    std::set<std::string> names;
+    for (const ReferenceEntry& entry : record.entries) {
+      const std::string name = MemberName(entry.declaration);
+      if (entry.kind == "implements" || !names.insert(name).second) continue;
+      registered.insert(name + " " + entry.kind + " " + owner);
+    }
+  }
+
+  const std::string index = ReadFile(std::string(kDocsDir) + "/Index.md");
+  ASSERT_FALSE(index.empty());
+  const std::regex row(R"(\| `(\w+)` \| ([a-z-]+) \| \[(\w+)(?: \(interface\))?\]\((\w+\.md)#([a-z0-9_-]+)\) \|)");
+  std::set<std::string> listed;
+  std::vector<std::string> order;
+  std::istringstream lines(index);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (line.rfind("| `", 0) != 0) continue;
+    if (!std::regex_match(line, m, row)) {
+      ADD_FAILURE() << "Index.md: malformed row: " << line;
+      continue;
+    }
+    const std::string name = m[1], kind = m[2], owner = m[3], page = m[4], anchor = m[5];
+    order.push_back(name);
+    auto table = std::find_if(pages.begin(), pages.end(),
+                              [&](const auto& item) { return item.first.substr(item.first.find(' ') + 1) == owner; });
+    if (table == pages.end()) {
+      ADD_FAILURE() << "Index.md: " << owner << " has no declarations table in docs/";
+      continue;
+    }
+    // Owners of plug-ins this target does not build are listed but not registered.
+    if (std::find(loaded.begin(), loaded.end(), table->second.table.plugin) == loaded.end()) continue;
+    EXPECT_TRUE(listed.insert(name + " " + kind + " " + owner).second) << "Index.md lists twice: " << line;
+    const std::string target = std::string(kDocsDir) + "/" + page;
+    EXPECT_EQ(target, table->second.page) << "Index.md: " << owner << " is described on another page";
+    EXPECT_NE(ReadFile(target).find("<a id=\"" + anchor + "\"></a>"), std::string::npos)
+        << "Index.md: " << page << " has no anchor " << anchor;
+  }
+  for (const std::string& member : registered) {
+    EXPECT_TRUE(listed.count(member)) << "Index.md lacks: " << member;
+  }
+  for (const std::string& member : listed) {
+    EXPECT_TRUE(registered.count(member)) << "Index.md lists what is not registered: " << member;
+  }
+  // A to Z, whatever the letter case.
+  auto lower = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+  };
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end(),
+                             [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); }));
 }
 
 class ReferencePagesByVersion : public PluginTest, public ::testing::WithParamInterface<HostVersionCase> {};
