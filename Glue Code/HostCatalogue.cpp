@@ -36,12 +36,18 @@ void* ArrayAccess(void*& slot, const char* key, const char* secondKey, REALarray
 // the slot of REALGetClassRef) and an instance of it ("CreateInstance", the
 // slot of REALnewInstanceWithClass). Null when the step that is needed is
 // missing or finds no class. The instance carries one reference for the caller.
+// Hosts on macOS arm64 always have the entry, so the binding there asks for
+// nothing else.
 OSK_SLOT_DEFINE(pnewInstanceOfClass)
 REALobject REALnewInstanceOfClass(REALclassDefinition* definition) {
   typedef REALobject (*NewInstanceOfClassProc)(REALclassDefinition*);
   auto entry = reinterpret_cast<NewInstanceOfClassProc>(osk::BindSlot(pnewInstanceOfClass, "PluginNewInstanceOfClass"));
   if (entry != nullptr) return entry(definition);
+#if defined(__APPLE__) && defined(__aarch64__)
+  return nullptr;
+#else
   REALclassRef classRef = REALGetClassRef(definition->name);
   if (classRef == nullptr) return nullptr;
   return REALnewInstanceWithClass(classRef);
+#endif
 }

@@ -1,5 +1,5 @@
 // The host wrapper catalogue: one wrapper for every host service of the
-// plug-in interface on the Linux targets, beyond the few that the containers
+// plug-in interface that all targets share, beyond the few that the containers
 // use (PluginMain.h). A plug-in includes this header and calls a service by
 // its host name; the wrapper resolves its entry on first use and keeps it.
 //
@@ -15,7 +15,8 @@
 // second keys) are selected by pointer width. The macOS and iOS wrappers
 // (CoreFoundation strings, file references, event records and handlers,
 // mobile controls, row sets, the script resolver's class properties) take
-// that platform's types and are not built for these targets.
+// that platform's types; no plug-in uses them, and they are left out on
+// every target, macOS included.
 #ifndef OSK_HOST_CATALOGUE_H
 #define OSK_HOST_CATALOGUE_H
 
@@ -164,11 +165,20 @@ inline bool REALSetPropValue(REALobject o, const char* name, REALobject value) {
 inline bool REALSetPropValue(REALobject o, const char* name, const char* value) { return REALSetPropValueCString(o, name, value); }
 inline bool REALSetPropValue(REALobject o, const char* name, const wchar_t* value) { return REALSetPropValueWString(o, name, value); }
 
-// Array elements, by value type (index as wide as a pointer).
-#define OSK_ARRAY_OVERLOADS(T, Type)                                                                           \
-  inline void REALGetArrayValue(REALarray a, RBInteger i, T* out) { REALGetArrayValue##Type(a, i, out); }      \
-  inline void REALSetArrayValue(REALarray a, RBInteger i, T value) { REALSetArrayValue##Type(a, i, value); }   \
-  inline void REALInsertArrayValue(REALarray a, RBInteger i, T value) { REALInsertArrayValue##Type(a, i, value); }
+// Index of the array overloads: as wide as a pointer, and spelled long long
+// on macOS arm64, as that platform's 64-bit integer is.
+#if defined(__APPLE__) && defined(__aarch64__)
+typedef long long RBArrayIndex;
+#else
+typedef RBInteger RBArrayIndex;
+#endif
+static_assert(sizeof(RBArrayIndex) == sizeof(RBInteger), "array indexes are as wide as the host Integer");
+
+// Array elements, by value type.
+#define OSK_ARRAY_OVERLOADS(T, Type)                                                                            \
+  inline void REALGetArrayValue(REALarray a, RBArrayIndex i, T* out) { REALGetArrayValue##Type(a, i, out); }    \
+  inline void REALSetArrayValue(REALarray a, RBArrayIndex i, T value) { REALSetArrayValue##Type(a, i, value); } \
+  inline void REALInsertArrayValue(REALarray a, RBArrayIndex i, T value) { REALInsertArrayValue##Type(a, i, value); }
 OSK_ARRAY_OVERLOADS(short, Int16)
 OSK_ARRAY_OVERLOADS(unsigned short, UInt16)
 OSK_ARRAY_OVERLOADS(double, Double)

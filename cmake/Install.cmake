@@ -18,6 +18,11 @@ else()
   set(OSK_TARGET_ARCH "${CMAKE_SYSTEM_PROCESSOR}")
 endif()
 string(TOLOWER "${CMAKE_SYSTEM_NAME}-${OSK_TARGET_ARCH}" OSK_TARGET)
+set(OSK_PLUGIN_SUFFIX .so)
+if(APPLE)
+  set(OSK_TARGET "macos-${OSK_TARGET_ARCH}")
+  set(OSK_PLUGIN_SUFFIX .dylib)
+endif()
 set(OSK_INSTALL_PLUGIN_DIR "plugins/${OSK_TARGET}")
 
 install(TARGETS ${OSK_PLUGINS} LIBRARY DESTINATION "${OSK_INSTALL_PLUGIN_DIR}")
@@ -31,6 +36,11 @@ set(OSK_INSTALLED_PLUGIN_FILES "")
 foreach(plugin ${OSK_PLUGINS})
   list(APPEND OSK_INSTALLED_PLUGIN_FILES "$<TARGET_FILE_NAME:${plugin}>")
 endforeach()
+if(APPLE)
+  # Mach-O plug-ins are linked without debug information and signed by the
+  # linker; stripping them afterwards would void the signature.
+  set(OSK_INSTALLED_PLUGIN_FILES "")
+endif()
 install(CODE "
   foreach(file ${OSK_INSTALLED_PLUGIN_FILES})
     set(path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${OSK_INSTALL_PLUGIN_DIR}/\${file}\")
@@ -52,7 +62,7 @@ set(OSK_PLUGIN_PURPOSE_osktokenizer "StringTokenizerArray, StringTokenizerList, 
 set(host_files "OSK container plug-ins ${PROJECT_VERSION} for ${OSK_TARGET}\n\n")
 string(APPEND host_files "Put these files into the host's plug-in folder:\n\n")
 foreach(plugin ${OSK_PLUGINS})
-  string(APPEND host_files "  ${OSK_INSTALL_PLUGIN_DIR}/${plugin}.so\n      ${OSK_PLUGIN_PURPOSE_${plugin}}\n")
+  string(APPEND host_files "  ${OSK_INSTALL_PLUGIN_DIR}/${plugin}${OSK_PLUGIN_SUFFIX}\n      ${OSK_PLUGIN_PURPOSE_${plugin}}\n")
 endforeach()
 string(APPEND host_files "
 oskinterfaces.so is needed whenever any other plug-in is used: the other

@@ -31,6 +31,7 @@ struct StringMultiTokenizerListData {
   RBInteger delimCount;      // nodes in the list
   REALobject delimIterator;  // the caller's IStringIterator, locked while held
 };
+static_assert(sizeof(StringMultiTokenizerListData) == 5 * sizeof(void*), "instance data: 5 words");
 
 // Shapes of the IStringIterator methods the rebuild calls.
 typedef RBBoolean (*HasNextProc)(REALobject iterator);

@@ -29,6 +29,7 @@ struct StringTokenizerArrayData {
   RBInteger capacity;    // spans the growth rule counts as available
   RBInteger cursor;      // 0-based index of the token GetNext returns next
 };
+static_assert(sizeof(StringTokenizerArrayData) == 8 * sizeof(void*), "instance data: 8 words");
 
 // The span table grows by this many entries at a time, never by doubling.
 constexpr RBInteger kSpanGrowth = 40;

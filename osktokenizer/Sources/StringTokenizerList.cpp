@@ -27,6 +27,7 @@ struct StringTokenizerListData {
   RBInteger position;    // where the next token starts, or kNoPosition
   RBInteger delimLength; // characters of the delimiter
 };
+static_assert(sizeof(StringTokenizerListData) == 4 * sizeof(void*), "instance data: 4 words");
 
 StringTokenizerListData* DataOf(REALobject instance) {
   return static_cast<StringTokenizerListData*>(REALGetClassData(instance, &StringTokenizerListClass));
