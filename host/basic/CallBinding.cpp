@@ -2,14 +2,16 @@
 // a plug-in class's row, creating objects, calling the program's own
 // procedures, and the program's classes as host-side classes whose methods
 // plug-ins call back.
+#include <pthread.h>
+
+#include <algorithm>
+
 #include "Lexer.h"
 #include "Runtime.h"
 
 namespace oskhost::basic {
 
 namespace {
-
-constexpr int kMaxDepth = 400;
 
 // Whether a row takes its assigned value as a last "assigns" parameter.
 bool AssignsLast(const MethodInfo& row) { return !row.decl.params.empty() && row.decl.params.back().assigns; }
@@ -144,6 +146,11 @@ Val State::CallMethod(const Val& object, const std::string& name, const std::vec
   }
   const ClassInfo& cls = PluginClass(object, at, "calling ." + name);
   const MethodInfo* row = Choose(cls, name, args, assigned != nullptr, assigned, at);
+  if (row == nullptr && assigned != nullptr && args.empty()) {
+    if (const PropertyInfo* property = cls.FindProperty(name)) {
+      Fail(at, cls.name + "." + property->name + " is read-only");
+    }
+  }
   if (row == nullptr) Fail(at, "class " + cls.name + " has no method or property " + name);
   return CallRow(object, *row, args, at, assigned);
 }
@@ -240,10 +247,35 @@ const Procedure* State::MethodOf(const UserClass& cls, const std::string& lowerN
 // ---------------------------------------------------------------------------
 // The program's own procedures
 
-State::Entered::Entered(State& s, Frame& frame, Position at) : state(s), savedLine(s.line) {
-  if (state.frames.size() >= static_cast<std::size_t>(kMaxDepth)) {
-    state.Fail(at, "calls nested deeper than " + std::to_string(kMaxDepth));
+// The program's calls nest on the stack of the thread that runs it; part of
+// that stack stays free for the host, the plug-ins and an error's way out.
+State::State(Host& h, const Program& p, std::ostream& o, Limits l) : host(h), program(p), out(o), limits(l) {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+    void* low = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &low, &size) == 0 && low != nullptr) {
+      stackLow = static_cast<const char*>(low);
+      stackBytes = size;
+      stackReserve = std::max<std::size_t>(std::size_t{4} << 20, size / 16);
+    }
+    pthread_attr_destroy(&attributes);
   }
+}
+
+void State::CheckDepth(Position at) const {
+  if (limits.maxDepth != 0 && frames.size() >= limits.maxDepth) {
+    Fail(at, "calls nested deeper than " + std::to_string(limits.maxDepth) + " (the limit --max-depth sets)");
+  }
+  const char* here = static_cast<const char*>(__builtin_frame_address(0));
+  if (stackLow != nullptr && here > stackLow && static_cast<std::size_t>(here - stackLow) < stackReserve) {
+    Fail(at, "calls nested too deeply: " + std::to_string(frames.size()) + " calls in progress fill the " +
+                 std::to_string(stackBytes >> 20) + " MB stack");
+  }
+}
+
+State::Entered::Entered(State& s, Frame& frame, Position at) : state(s), savedLine(s.line) {
+  state.CheckDepth(at);
   state.frames.push_back(&frame);
 }
 

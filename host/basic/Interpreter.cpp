@@ -4,8 +4,8 @@
 
 namespace oskhost::basic {
 
-Interpreter::Interpreter(Host& host, const Program& program, std::ostream& out)
-    : state_(std::make_unique<State>(host, program, out)) {}
+Interpreter::Interpreter(Host& host, const Program& program, std::ostream& out, Limits limits)
+    : state_(std::make_unique<State>(host, program, out, limits)) {}
 
 Interpreter::~Interpreter() {
   state_->Release();

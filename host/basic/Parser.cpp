@@ -619,7 +619,16 @@ class Parser {
 Program Parse(const std::string& source, const std::string& file) {
   Program program;
   program.file = file;
-  Parser(Tokenize(source)).ParseProgram(program);
+  std::vector<Token> tokens = Tokenize(source);
+  // Strings are passed on byte for byte; bytes that are not UTF-8 are most
+  // likely a file saved in another encoding, so the run goes on with a warning.
+  for (const Token& token : tokens) {
+    if (token.kind == Token::Kind::String && !IsUtf8(token.text)) {
+      program.warnings.push_back({token.at, "this string holds bytes that are not UTF-8: \"" +
+                                                Printable(token.text) + "\""});
+    }
+  }
+  Parser(std::move(tokens)).ParseProgram(program);
   return program;
 }
 

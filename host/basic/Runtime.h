@@ -96,13 +96,25 @@ struct Interpreter::State {
   std::optional<RunError> pending;
   int line = 0;
   bool released = false;
+  Limits limits;
+  uint64_t steps = 0;
+  // The lowest address of the stack this program runs on, and how much of
+  // it a call must find left (null when the stack is not known).
+  const char* stackLow = nullptr;
+  std::size_t stackBytes = 0;
+  std::size_t stackReserve = 0;
 
-  State(Host& h, const Program& p, std::ostream& o) : host(h), program(p), out(o) {}
+  State(Host& h, const Program& p, std::ostream& o, Limits l);
 
   [[noreturn]] void Fail(Position at, const std::string& message) const {
     throw RunError(at.line != 0 ? at.line : line, message);
   }
   void CheckPending();
+  // Counts one step of the program; stops it when it is interrupted or has
+  // run out of steps.
+  void Step();
+  // Stops a call that would nest deeper than the limits allow.
+  void CheckDepth(Position at) const;
 
   // ---- Values and types (Values.cpp)
   Type Resolve(const TypeName& name);

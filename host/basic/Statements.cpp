@@ -7,6 +7,13 @@ namespace oskhost::basic {
 
 using State = Interpreter::State;
 
+void State::Step() {
+  if (limits.interrupted != nullptr && *limits.interrupted != 0) throw RunError(line, "interrupted", true);
+  if (limits.maxSteps != 0 && ++steps > limits.maxSteps) {
+    Fail({}, "stopped after " + std::to_string(limits.maxSteps) + " steps (the limit --max-steps sets)");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Names
 
@@ -90,12 +97,14 @@ Flow State::Execute(const Block& block, Frame& frame) {
 
 Flow State::Execute(const Stmt& stmt, Frame& frame) {
   line = stmt.at.line;
+  Step();
   switch (stmt.kind) {
     case Stmt::Kind::Dim: return ExecuteDim(stmt, frame);
     case Stmt::Kind::Assign: Assign(stmt); return Flow::Normal;
     case Stmt::Kind::Call: CallStatement(stmt); return Flow::Normal;
     case Stmt::Kind::Print:
-      out << (stmt.value ? PrintText(Evaluate(*stmt.value), stmt.at) : std::string()) << "\n";
+      // Each line goes out at once, so that a long run shows how far it got.
+      out << (stmt.value ? PrintText(Evaluate(*stmt.value), stmt.at) : std::string()) << "\n" << std::flush;
       return Flow::Normal;
     case Stmt::Kind::If:
       for (const Branch& branch : stmt.branches) {
@@ -149,6 +158,7 @@ Flow State::ExecuteExit(const Stmt& stmt, Frame& frame) {
 
 Flow State::ExecuteWhile(const Stmt& stmt, Frame& frame) {
   while (Condition(*stmt.value)) {
+    Step();
     const Flow flow = Execute(stmt.body, frame);
     if (flow == Flow::ExitWhile) break;
     if (flow != Flow::Normal) return flow;
@@ -180,6 +190,7 @@ Flow State::ExecuteFor(const Stmt& stmt, Frame& frame) {
     } else if (!more) {
       break;
     }
+    Step();
     const Flow flow = Execute(stmt.body, frame);
     if (flow == Flow::ExitFor) break;
     if (flow != Flow::Normal) return flow;
@@ -216,6 +227,7 @@ Flow State::ExecuteForEach(const Stmt& stmt, Frame& frame) {
       if (!more) break;
       Val item = FromHost(host.CallWith(iterator.handle(), "Value() as Variant", {}));
       CheckPending();
+      Step();
       ScopeOpen scope(frame);
       Declare(frame, stmt.name, type, Convert(item, type, stmt.at, stmt.name), stmt.at);
       const Flow flow = Execute(stmt.body, frame);

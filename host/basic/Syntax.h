@@ -127,8 +127,15 @@ struct ClassDecl {
   std::vector<std::unique_ptr<Procedure>> methods;
 };
 
+// Something the program may not mean, which does not stop it.
+struct Warning {
+  Position at;
+  std::string message;
+};
+
 struct Program {
   std::string file;
+  std::vector<Warning> warnings;
   Block main;  // top-level statements, in order
   std::vector<std::unique_ptr<Procedure>> procedures;
   std::vector<std::unique_ptr<ClassDecl>> classes;

@@ -3,6 +3,8 @@
 #ifndef OSKHOST_TOOL_RUNCOMMAND_H
 #define OSKHOST_TOOL_RUNCOMMAND_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,9 +12,22 @@
 
 namespace oskhost::tool {
 
+// The stack the program runs on by default, in MB, and so how deep its
+// calls may nest; and the least a program may be given.
+constexpr std::size_t kRunStackMegabytes = sizeof(void*) == 8 ? 256 : 128;
+constexpr std::size_t kLeastStackMegabytes = 8;
+
+struct RunLimits {
+  uint64_t maxSteps = 0;      // 0: no limit
+  std::size_t maxDepth = 0;   // 0: as deep as the stack allows
+  std::size_t stackMegabytes = kRunStackMegabytes;
+};
+
 // `plugins` are the libraries to load, in order. Returns the exit status:
-// 0 when the program ran to its end and the ledger is clean, 1 otherwise.
-int RunProgram(const std::string& file, const HostProfile& profile, std::vector<std::string> plugins);
+// 0 when the program ran to its end and the ledger is clean, 130 when it was
+// interrupted (Ctrl-C), 1 otherwise.
+int RunProgram(const std::string& file, const HostProfile& profile, std::vector<std::string> plugins,
+               const RunLimits& limits = RunLimits());
 
 }  // namespace oskhost::tool
 

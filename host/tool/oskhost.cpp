@@ -1,5 +1,7 @@
 // oskhost: loads plug-ins into the stand-in host, prints what they register
 // and, with --sessions, drives each class through a short session.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -36,7 +38,17 @@ void Usage(std::ostream& out) {
          "With run, it loads the plug-ins and runs FILE, a program in a subset of the\n"
          "host language (docs/examples holds some), against them, then checks that\n"
          "every object and string was released exactly once. Syntax errors give the\n"
-         "file, line and column; run-time errors the line.\n"
+         "file, line and column; run-time errors the line. A string literal whose bytes\n"
+         "are not UTF-8 gets a warning with its line, and the program still runs.\n"
+         "\n"
+         "Limits of run. Calls of the program's Subs, Functions and methods nest as\n"
+         "deep as its stack allows: the program runs on a stack of its own, "
+      << oskhost::tool::kRunStackMegabytes << " MB by\n"
+         "default (--stack-size), which holds about 500 nested calls per MB (fewer in\n"
+         "a sanitizer build). A program that would fill it stops with \"calls nested\n"
+         "too deeply\" instead of crashing. --max-steps stops a program that does not\n"
+         "end. Ctrl-C stops a program: it prints \"interrupted\" and exits with status\n"
+         "130.\n"
          "\n"
          "options:\n"
          "  --version V, --version=V\n"
@@ -50,6 +62,13 @@ void Usage(std::ostream& out) {
          "                  run one session (may be repeated; any letter case)\n"
          "  --list-sessions list the sessions this command knows\n"
          "  --reference     print the registered records as Markdown tables instead\n"
+         "  --max-steps N   run: stop the program after N statements and loop rounds\n"
+         "                  (default: no limit), for programs that may not end\n"
+         "  --max-depth N   run: stop the program when N calls would be in progress at\n"
+         "                  once (default: as many as the stack holds)\n"
+         "  --stack-size MB run: the size of the program's stack in MB (default "
+      << oskhost::tool::kRunStackMegabytes << ", at\n"
+         "                  least " << oskhost::tool::kLeastStackMegabytes << "); memory is taken only as calls reach it\n"
          "  --help          show this text\n"
          "\n"
          "Environment:\n"
@@ -91,7 +110,8 @@ void Usage(std::ostream& out) {
          "\n"
          "Exit status: 0 when everything loaded and registered cleanly and every\n"
          "session passed with a clean reference ledger; 1 for any error, an empty\n"
-         "plug-in folder or a failed session; 2 for a usage error.\n";
+         "plug-in folder or a failed session; 2 for a usage error; 130 when run was\n"
+         "interrupted.\n";
 }
 
 
@@ -127,7 +147,42 @@ struct Options {
   bool allSessions = false;
   bool reference = false;
   std::string program;               // the file of `run`
+  oskhost::tool::RunLimits limits;
 };
+
+// A count for --max-steps and --max-depth: digits only, at least 1.
+uint64_t ParseCount(const std::string& option, const std::string& text) {
+  uint64_t count = 0;
+  bool fits = !text.empty();
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c)) || __builtin_mul_overflow(count, 10u, &count) ||
+        __builtin_add_overflow(count, static_cast<uint64_t>(c - '0'), &count)) {
+      fits = false;
+      break;
+    }
+  }
+  if (!fits || count == 0) UsageError(option + " needs a whole number of at least 1, not '" + text + "'");
+  return count;
+}
+
+// The commands, for a word that is none of them.
+[[noreturn]] void UnknownCommand(const std::string& word) {
+  std::cerr << "oskhost: unknown command or plug-in file: " << word << "\n"
+            << "commands:\n"
+            << "  oskhost [options] [PLUGIN.so ...]               load plug-ins, print what they register\n"
+            << "  oskhost [options] run FILE.bas [PLUGIN.so ...]  run a program against the plug-ins\n"
+            << "(oskhost --help explains every option)\n";
+  std::exit(2);
+}
+
+// A word that names no command and no file: neither a path nor a library
+// name, so most likely a mistyped command.
+bool IsStrayWord(const std::string& arg) {
+  struct stat info;
+  if (stat(arg.c_str(), &info) == 0) return false;
+  const bool library = arg.size() > 3 && arg.compare(arg.size() - 3, 3, ".so") == 0;
+  return arg.find('/') == std::string::npos && !library;
+}
 
 // Reads the options; --help and --list-sessions answer at once and exit.
 Options ParseOptions(int argc, char** argv) {
@@ -171,6 +226,18 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--reference") {
       noValue();
       options.reference = true;
+    } else if (arg == "--max-steps") {
+      options.limits.maxSteps = ParseCount(arg, value());
+    } else if (arg == "--max-depth") {
+      options.limits.maxDepth = static_cast<std::size_t>(ParseCount(arg, value()));
+    } else if (arg == "--stack-size") {
+      const std::string text = value();
+      const uint64_t megabytes = ParseCount(arg, text);
+      if (megabytes < oskhost::tool::kLeastStackMegabytes || megabytes > (SIZE_MAX >> 21)) {
+        UsageError("--stack-size needs a number of MB from " + std::to_string(oskhost::tool::kLeastStackMegabytes) +
+                   " up, not '" + text + "'");
+      }
+      options.limits.stackMegabytes = static_cast<std::size_t>(megabytes);
     } else if (arg == "--sessions") {
       noValue();
       options.allSessions = true;
@@ -207,6 +274,9 @@ void CheckOptions(Options& options) {
     if (options.allSessions || !options.chosen.empty()) UsageError("run takes no sessions");
     options.program = plugins[1];
     plugins.erase(plugins.begin(), plugins.begin() + 2);
+  }
+  for (const std::string& arg : plugins) {
+    if (IsStrayWord(arg)) UnknownCommand(arg);
   }
   if (plugins.empty()) {
     std::string why;
@@ -280,7 +350,7 @@ int main(int argc, char** argv) {
   Options options = ParseOptions(argc, argv);
   CheckOptions(options);
   if (!options.program.empty()) {
-    return oskhost::tool::RunProgram(options.program, options.profile, options.plugins);
+    return oskhost::tool::RunProgram(options.program, options.profile, options.plugins, options.limits);
   }
   try {
     return Describe(options);
