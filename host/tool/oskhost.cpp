@@ -67,8 +67,9 @@ void Usage(std::ostream& out) {
          "  --max-depth N   run: stop the program when N calls would be in progress at\n"
          "                  once (default: as many as the stack holds)\n"
          "  --stack-size MB run: the size of the program's stack in MB (default "
-      << oskhost::tool::kRunStackMegabytes << ", at\n"
-         "                  least " << oskhost::tool::kLeastStackMegabytes << "); memory is taken only as calls reach it\n"
+      << oskhost::tool::kRunStackMegabytes << ", from\n"
+         "                  " << oskhost::tool::kLeastStackMegabytes << " to " << oskhost::tool::kMostStackMegabytes
+      << "); memory is taken only as calls reach it\n"
          "  --help          show this text\n"
          "\n"
          "Environment:\n"
@@ -233,9 +234,9 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--stack-size") {
       const std::string text = value();
       const uint64_t megabytes = ParseCount(arg, text);
-      if (megabytes < oskhost::tool::kLeastStackMegabytes || megabytes > (SIZE_MAX >> 21)) {
+      if (megabytes < oskhost::tool::kLeastStackMegabytes || megabytes > oskhost::tool::kMostStackMegabytes) {
         UsageError("--stack-size needs a number of MB from " + std::to_string(oskhost::tool::kLeastStackMegabytes) +
-                   " up, not '" + text + "'");
+                   " to " + std::to_string(oskhost::tool::kMostStackMegabytes) + ", not '" + text + "'");
       }
       options.limits.stackMegabytes = static_cast<std::size_t>(megabytes);
     } else if (arg == "--sessions") {

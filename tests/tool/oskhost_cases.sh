@@ -115,7 +115,7 @@ for bad in 0 -1 x 1.5 "''" 99999999999999999999999; do
   run_case 2 "--max-steps $bad run $W/missing.bas" err+ "--max-steps needs a whole number of at least 1"
 done
 run_case 2 "--max-depth=0 run $W/missing.bas" err+ "--max-depth needs a whole number of at least 1"
-run_case 2 "--stack-size 4 run $W/missing.bas" err+ "--stack-size needs a number of MB from 8 up"
+run_case 2 "--stack-size 4 run $W/missing.bas" err+ "--stack-size needs a number of MB from 8 to"
 
 echo "$failures case(s) failed"
 [ "$failures" -eq 0 ]

@@ -75,6 +75,9 @@ bad 1 $'Class C Implements IComparer\n  Function Compare(a As Object, b As Objec
 # that would fill it, runs too long or too deep stops with a message.
 bad 1 $'Sub Deep(n As Integer)\n  Deep n + 1\nEnd Sub\nDeep 1' \
   "$F:2: run-time error: calls nested too deeply: " "" -- --stack-size 8
+# The sanitizer build's own stack size: the error unwinds from its full depth.
+bad 1 $'Sub Deep(n As Integer)\n  Deep n + 1\nEnd Sub\nDeep 1' \
+  "$F:2: run-time error: calls nested too deeply: " "" -- --stack-size 56
 bad 1 $'Sub Deep(n As Integer)\n  Deep n + 1\nEnd Sub\nDeep 1' \
   "$F:2: run-time error: calls nested deeper than 2000 (the limit --max-depth sets)" "" -- --max-depth 2000
 bad 1 $'Print "looping"\nWhile True\nWend' "$F:2: run-time error: stopped after 1000 steps (the limit --max-steps sets)" \
