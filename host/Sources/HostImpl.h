@@ -21,8 +21,8 @@ namespace oskhost {
 
 constexpr uint64_t kObjectMagic = 0x4F534B4F424A4543ull;  // "OSKOBJEC"
 constexpr uint64_t kStringMagic = 0x4F534B5354524E47ull;  // "OSKSTRNG"
-// Offset from an instance handle to its instance data, written into slot 4
-// of every class definition at registration.
+// Offset from an instance handle to its instance data, written into the
+// dataOffset field of every class definition at registration.
 constexpr std::size_t kDataOffset = 64;
 
 struct VariantValue {
