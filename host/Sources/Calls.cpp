@@ -633,7 +633,7 @@ HostClass& HostClass::Method(const std::string& declaration, HostMethod method) 
   // the vector may move, which is why the index and not the address is kept.
   MethodInfo info;
   info.decl = *decl;
-  info.flags = kRowFlagStandard;
+  info.flags = records::kRowFlagsStandard;
   info.row = static_cast<int>(info_.methods.size() + 1);
   info.hostMethod = std::move(method);
   info_.methods.push_back(std::move(info));

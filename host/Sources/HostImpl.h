@@ -21,8 +21,8 @@ namespace oskhost {
 
 constexpr uint64_t kObjectMagic = 0x4F534B4F424A4543ull;  // "OSKOBJEC"
 constexpr uint64_t kStringMagic = 0x4F534B5354524E47ull;  // "OSKSTRNG"
-// Offset from an instance handle to its instance data, written into slot 4
-// of every class definition at registration.
+// Offset from an instance handle to its instance data, written into the
+// dataOffset field of every class definition at registration.
 constexpr std::size_t kDataOffset = 64;
 
 struct VariantValue {
@@ -182,9 +182,18 @@ struct Host::Impl {
   void RecordMiss(const char* declaration, const std::string& message);
   std::string Describe(const void* handle) const;
 
-  // Registration
-  void RegisterClass(REALclassDefinition* definition);
-  void RegisterInterface(REALinterfaceDefinition* definition);
+  // Registration (Registration.cpp)
+  void RegisterClass(records::ClassRecord* definition);
+  void RegisterInterface(records::InterfaceRecord* definition);
+  enum class RowOwner { Class, Interface };
+  // Reads the first `count` rows of a method table into `out`; false when a
+  // row is at fault (each fault is reported).
+  bool ReadMethodRows(const records::MethodRow* rows, std::size_t count, RowOwner owner, const std::string& at,
+                      std::vector<MethodInfo>& out);
+  bool AcceptClassRecord(const records::ClassRecord& record, const std::string& at);
+  bool ReadProperties(const records::ClassRecord& record, const std::string& at, ClassInfo& info);
+  bool ReadConstants(const records::ClassRecord& record, const std::string& at, ClassInfo& info);
+  bool ReadInterfaceList(const records::ClassRecord& record, const std::string& at, ClassInfo& info);
   void Error(const std::string& message);
   void Announce(int64_t version);  // "RegisterPluginVersion" of the loading plug-in
   // Reports a registration of the loading plug-in that comes before its announcement.

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <map>
 
-#include "HostCatalogue.h"
 #include "HostImpl.h"
 
 namespace oskhost {

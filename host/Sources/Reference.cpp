@@ -41,7 +41,7 @@ std::string Unquote(const std::string& cell) {
 }
 
 std::string MethodKind(const MethodInfo& method) {
-  if (method.flags == kRowFlagHostIteration) return "for-each";
+  if (method.flags == records::kRowFlagsHostIteration) return "for-each";
   return method.setter != nullptr ? "assignable" : "method";
 }
 

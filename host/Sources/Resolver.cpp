@@ -119,7 +119,7 @@ double GetRBVersion() {
   return impl && impl->host.profile().version ? *impl->host.profile().version : 0.0;
 }
 
-void RegisterInterface(REALinterfaceDefinition* definition) {
+void RegisterInterface(records::InterfaceRecord* definition) {
   Host::Impl* impl = Enter(kRegisterInterface);
   Guard(impl, 0, [&] {
     impl->RegisterInterface(definition);
@@ -127,7 +127,7 @@ void RegisterInterface(REALinterfaceDefinition* definition) {
   });
 }
 
-void RegisterClass(REALclassDefinition* definition) {
+void RegisterClass(records::ClassRecord* definition) {
   Host::Impl* impl = Enter(kRegisterClass);
   Guard(impl, 0, [&] {
     impl->RegisterClass(definition);

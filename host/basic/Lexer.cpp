@@ -1,6 +1,8 @@
 #include "Lexer.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "oskhost/Declaration.h"
 
@@ -94,7 +96,8 @@ std::vector<Token> Tokenize(const std::string& source) {
         if (source.compare(i, 2, two) == 0) symbol = two;
       }
       if (symbol.size() == 1 && std::string("+-*/\\=<>(),.&").find(c) == std::string::npos) {
-        throw SyntaxError(at, std::string("unexpected character '") + c + "'");
+        const std::size_t length = std::max<std::size_t>(1, Utf8Length(source, i));
+        throw SyntaxError(at, "unexpected character '" + Printable(source.substr(i, length)) + "'");
       }
       push(Token::Kind::Symbol, symbol, at);
       i += symbol.size();
@@ -103,6 +106,54 @@ std::vector<Token> Tokenize(const std::string& source) {
   push(Token::Kind::LineEnd, "end of line", here());
   push(Token::Kind::End, "end of file", here());
   return tokens;
+}
+
+std::size_t Utf8Length(const std::string& text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+  const unsigned lead = byte(at);
+  std::size_t length = 0;
+  uint32_t point = 0, least = 0;
+  if (lead < 0x80) return at < text.size() ? 1 : 0;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2, point = lead & 0x1F, least = 0x80;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3, point = lead & 0x0F, least = 0x800;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4, point = lead & 0x07, least = 0x10000;
+  else return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned next = byte(at + i);
+    if ((next & 0xC0) != 0x80) return 0;
+    point = (point << 6) | (next & 0x3F);
+  }
+  // No overlong forms, no surrogates, nothing past U+10FFFF.
+  if (point < least || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) return 0;
+  return length;
+}
+
+bool IsUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = Utf8Length(text, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string Printable(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = Utf8Length(text, i);
+    if (length == 0 || c < 0x20 || c == 0x7F) {
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 0x0F];
+      ++i;
+    } else {
+      shown.append(text, i, length);
+      i += length;
+    }
+  }
+  return shown;
 }
 
 }  // namespace oskhost::basic

@@ -21,6 +21,14 @@ struct Token {
 // unterminated string.
 std::vector<Token> Tokenize(const std::string& source);
 
+// The length of the well-formed UTF-8 sequence at `at`, 0 when there is none.
+std::size_t Utf8Length(const std::string& text, std::size_t at);
+// Whether the bytes are well-formed UTF-8.
+bool IsUtf8(const std::string& text);
+// The text as a message may show it: control bytes and bytes that are not
+// UTF-8 are written as \xNN.
+std::string Printable(const std::string& text);
+
 // Words compare without regard to case.
 bool SameWord(const std::string& a, const std::string& b);
 std::string LowerWord(const std::string& word);

@@ -265,7 +265,9 @@ class Parser {
       if (!IsWord("for") && !IsWord("while") && !IsWord("sub") && !IsWord("function")) {
         Expected("'For', 'While', 'Sub' or 'Function' after 'Exit'");
       }
-      stmt->text = LowerWord(Next().text);
+      const std::string word = LowerWord(Next().text);
+      stmt->exit = word == "for" ? ExitKind::For : word == "while" ? ExitKind::While
+                 : word == "sub" ? ExitKind::Sub : ExitKind::Function;
       return stmt;
     }
     if (!At(Token::Kind::Word) || IsReserved(Peek().text)) {
@@ -413,7 +415,7 @@ class Parser {
   }
   ExprPtr Binary(ExprPtr left, const Token& op, ExprPtr right) {
     ExprPtr expr = NewExpr(Expr::Kind::Binary, op.at);
-    expr->text = op.kind == Token::Kind::Word ? LowerWord(op.text) : op.text;
+    if (!BinaryOperatorOf(op.text, expr->op)) throw SyntaxError(op.at, "unknown operator '" + op.text + "'");
     expr->left = std::move(left);
     expr->right = std::move(right);
     return expr;
@@ -463,7 +465,7 @@ class Parser {
     if (IsWord("not")) {
       Nested nested(*this);
       ExprPtr expr = NewExpr(Expr::Kind::Unary, Next().at);
-      expr->text = "not";
+      expr->op = Operator::Not;
       expr->left = ParseNot();
       return expr;
     }
@@ -508,7 +510,7 @@ class Parser {
     if (IsSymbol("-")) {
       Nested nested(*this);
       ExprPtr expr = NewExpr(Expr::Kind::Unary, Next().at);
-      expr->text = "-";
+      expr->op = Operator::Negate;
       expr->left = ParseUnary();
       return expr;
     }
@@ -534,7 +536,7 @@ class Parser {
         const Position at = Next().at;
         ExprPtr member = NewExpr(Expr::Kind::Member, at);
         if (!At(Token::Kind::Word)) Expected("a method or property name after '.'");
-        member->text = Next().text;
+        member->name = Next().text;
         member->left = std::move(expr);
         expr = std::move(member);
       } else if (IsSymbol("(")) {
@@ -566,7 +568,7 @@ class Parser {
       }
       case Token::Kind::String: {
         ExprPtr expr = NewExpr(Expr::Kind::String, token.at);
-        expr->text = token.text;
+        expr->literal = token.text;
         Next();
         return expr;
       }
@@ -590,13 +592,13 @@ class Parser {
         if (IsWord("new")) {
           ExprPtr expr = NewExpr(Expr::Kind::New, token.at);
           Next();
-          expr->text = ExpectType().name;
+          expr->name = ExpectType().name;
           if (IsSymbol("(")) expr->args = ParseArgs();
           return expr;
         }
         if (IsReserved(token.text)) break;
         ExprPtr expr = NewExpr(Expr::Kind::Name, token.at);
-        expr->text = token.text;
+        expr->name = token.text;
         Next();
         return expr;
       }
@@ -617,7 +619,16 @@ class Parser {
 Program Parse(const std::string& source, const std::string& file) {
   Program program;
   program.file = file;
-  Parser(Tokenize(source)).ParseProgram(program);
+  std::vector<Token> tokens = Tokenize(source);
+  // Strings are passed on byte for byte; bytes that are not UTF-8 are most
+  // likely a file saved in another encoding, so the run goes on with a warning.
+  for (const Token& token : tokens) {
+    if (token.kind == Token::Kind::String && !IsUtf8(token.text)) {
+      program.warnings.push_back({token.at, "this string holds bytes that are not UTF-8: \"" +
+                                                Printable(token.text) + "\""});
+    }
+  }
+  Parser(std::move(tokens)).ParseProgram(program);
   return program;
 }
 

@@ -31,26 +31,39 @@ struct TypeName {
 struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
+// The operators of expressions; OperatorText gives each as the program
+// writes it (words in lower case), for messages.
+enum class Operator {
+  Or, And, Not, Negate,
+  Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual, Is,
+  Add, Subtract, Multiply, Divide, IntegerDivide, Modulo,
+};
+const char* OperatorText(Operator op);
+// The binary operator a token spells ("<=", "mod", "And"); false for none.
+bool BinaryOperatorOf(const std::string& spelling, Operator& op);
+
 struct Expr {
   enum class Kind {
     Integer,  // integer
     Double,   // real
-    String,   // text
+    String,   // literal
     Boolean,  // integer (0 or 1)
     Nil,
     Me,       // Self or Me
-    Name,     // text: a variable, procedure, class or built-in function
-    Member,   // left.text
+    Name,     // name: a variable, procedure, class or built-in function
+    Member,   // left.name
     Call,     // left(args): a call, a method call or a subscript
-    Unary,    // text ("-", "not") applied to left
-    Binary,   // left text right
-    New,      // New text(args)
+    Unary,    // op (Not, Negate) applied to left
+    Binary,   // left op right
+    New,      // New name(args)
   };
   Kind kind;
   Position at;
   int64_t integer = 0;
   double real = 0;
-  std::string text;
+  std::string literal;  // String
+  std::string name;     // Name, Member, New
+  Operator op = Operator::Or;  // Unary, Binary
   ExprPtr left, right;
   std::vector<ExprPtr> args;
 };
@@ -63,6 +76,9 @@ struct Branch {
   Block body;
 };
 
+// What an Exit statement leaves.
+enum class ExitKind { For, While, Sub, Function };
+
 struct Stmt {
   enum class Kind {
     Dim,      // Dim name As [New] type[(args)] [= value]
@@ -74,12 +90,12 @@ struct Stmt {
     While,    // While value body Wend
     Print,    // Print [value]
     Return,   // Return [value]
-    Exit,     // Exit For / While / Sub / Function (text)
+    Exit,     // Exit For / While / Sub / Function (exit)
   };
   Kind kind;
   Position at;
-  std::string name;
-  std::string text;
+  std::string name;  // the variable of Dim, For and For Each
+  ExitKind exit = ExitKind::For;
   TypeName type;
   bool hasType = false;
   bool isNew = false;
@@ -111,8 +127,15 @@ struct ClassDecl {
   std::vector<std::unique_ptr<Procedure>> methods;
 };
 
+// Something the program may not mean, which does not stop it.
+struct Warning {
+  Position at;
+  std::string message;
+};
+
 struct Program {
   std::string file;
+  std::vector<Warning> warnings;
   Block main;  // top-level statements, in order
   std::vector<std::unique_ptr<Procedure>> procedures;
   std::vector<std::unique_ptr<ClassDecl>> classes;

@@ -4,6 +4,7 @@
 // stand-in host; and the version questions and class flag helpers.
 #include <cmath>
 
+#include "PluginMain.h"
 #include "PluginTest.h"
 
 // The binding layer is linked into this test for its pure helpers; it needs

@@ -102,5 +102,20 @@ run_case 2 "--session nosuch" err+ "no session named nosuch"
 run_case 2 "--sessions=yes" err+ "--sessions takes no value"
 run_case 2 "--frobnicate" err+ "unknown option --frobnicate"
 
+# A word that is neither a command nor a file: the commands, and nothing before them.
+run_case 2 "runn $I" err+ "oskhost: unknown command or plug-in file: runn" err+ "run FILE.bas" out- "host version"
+run_case 2 "$I frobnicate" err+ "unknown command or plug-in file: frobnicate" out- "interface"
+head -1 "$W/err" | grep -qx "oskhost: unknown command or plug-in file: frobnicate" ||
+  { failures=$((failures + 1)); echo "FAILED: something came before the unknown command"; cat "$W/err"; }
+
+# The limits of run are stated and checked.
+run_case 0 "--help" out+ "--max-steps N" out+ "--max-depth N" out+ "--stack-size MB" out+ "calls nested" \
+  out+ "interrupted" out+ "not UTF-8"
+for bad in 0 -1 x 1.5 "''" 99999999999999999999999; do
+  run_case 2 "--max-steps $bad run $W/missing.bas" err+ "--max-steps needs a whole number of at least 1"
+done
+run_case 2 "--max-depth=0 run $W/missing.bas" err+ "--max-depth needs a whole number of at least 1"
+run_case 2 "--stack-size 4 run $W/missing.bas" err+ "--stack-size needs a number of MB from 8 to"
+
 echo "$failures case(s) failed"
 [ "$failures" -eq 0 ]

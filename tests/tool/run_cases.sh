@@ -71,7 +71,23 @@ bad 1 $'Class C Implements IComparer\nEnd Class\nPrint 1' \
   "$F:1: run-time error: class C implements IComparer but has no method \"Compare(a as Object,b as Object) as Integer\""
 bad 1 $'Class C Implements IComparer\n  Function Compare(a As Object, b As Object) As String\n    Return ""\n  End Function\nEnd Class' \
   "$F:2: run-time error: Compare does not match \"Compare(a as Object,b as Object) as Integer\" of IComparer"
-bad 1 $'Sub Deep(n As Integer)\n  Deep n + 1\nEnd Sub\nDeep 1' "run-time error: calls nested deeper than 400"
+# Limits: calls nest as deep as the program's stack allows, and a program
+# that would fill it, runs too long or too deep stops with a message.
+bad 1 $'Sub Deep(n As Integer)\n  Deep n + 1\nEnd Sub\nDeep 1' \
+  "$F:2: run-time error: calls nested too deeply: " "" -- --stack-size 8
+# The sanitizer build's own stack size: the error unwinds from its full depth.
+bad 1 $'Sub Deep(n As Integer)\n  Deep n + 1\nEnd Sub\nDeep 1' \
+  "$F:2: run-time error: calls nested too deeply: " "" -- --stack-size 56
+bad 1 $'Sub Deep(n As Integer)\n  Deep n + 1\nEnd Sub\nDeep 1' \
+  "$F:2: run-time error: calls nested deeper than 2000 (the limit --max-depth sets)" "" -- --max-depth 2000
+bad 1 $'Print "looping"\nWhile True\nWend' "$F:2: run-time error: stopped after 1000 steps (the limit --max-steps sets)" \
+  "looping" -- --max-steps 1000
+bad 1 $'Dim i As Integer\nFor i = 1 To 10\nNext' "stopped after 5 steps" "" -- --max-steps 5
+bad 1 $'Dim t As New AVLTree\nt.Count = 3' "$F:2: run-time error: AVLTree.Count is read-only"
+# Messages show control bytes and bytes that are not UTF-8 escaped.
+bad 1 $'Print 1 \x01' "$F:1:9: syntax error: unexpected character '\\x01'"
+bad 1 $'Print 1 \xff' "$F:1:9: syntax error: unexpected character '\\xff'"
+LC_ALL=C grep -q $'[\x01\xff]' "$W/err" && { failures=$((failures + 1)); echo "FAILED: a raw byte in a message"; }
 bad 1 $'Function F(n As Integer) As Integer\n  Return n\nEnd Function\nPrint F(1, 2)' "$F:4: run-time error: F takes 1 argument(s), given 2"
 # An error inside a method that a plug-in calls stops the program once the
 # plug-in returns, at the line of the method; nothing is left behind.
@@ -88,7 +104,49 @@ grep -q "leak" "$W/err" || { failures=$((failures + 1)); echo "FAILED: the cycle
 CASE_ENV="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
   bad 1 $'Dim s As New ObjectSet\nDim holder As New ObjectSet\ns.Add holder\nholder.Add s' "$F: the reference ledger after the run:"
 
+# An honest deep recursion runs, in every build.
+printf '%s\n' 'Function Sum(n As Integer) As Integer' '  If n = 0 Then' '    Return 0' '  End If' \
+  '  Return n + Sum(n - 1)' 'End Function' 'Print Sum(5000)' > "$W/deep.bas"
+${OSKHOST_EMULATOR:-} "$oskhost" run "$W/deep.bas" > "$W/out" 2> "$W/err"
+if [ $? -eq 0 ] && [ "$(cat "$W/out")" = 12502500 ] && [ ! -s "$W/err" ]; then
+  echo "ok: a recursion 5000 deep"
+else
+  failures=$((failures + 1)); echo "FAILED: a recursion 5000 deep"; cat "$W/out" "$W/err"
+fi
+
+# A byte-order mark is skipped; a string that is not UTF-8 gets a warning
+# with its line, and the program still runs.
+printf '\xef\xbb\xbfPrint "marked"\nPrint "caf\xe9"\nPrint "done"\n' > "$W/encoding.bas"
+${OSKHOST_EMULATOR:-} "$oskhost" run "$W/encoding.bas" > "$W/out" 2> "$W/err"
+if [ $? -eq 0 ] && [ "$(head -1 "$W/out")" = marked ] && [ "$(tail -1 "$W/out")" = done ] &&
+  grep -qF "$W/encoding.bas:2: warning: this string holds bytes that are not UTF-8: \"caf\xe9\"" "$W/err"; then
+  echo "ok: byte-order mark and a string that is not UTF-8"
+else
+  failures=$((failures + 1)); echo "FAILED: byte-order mark and a string that is not UTF-8"; cat "$W/out" "$W/err"
+fi
+
+# Ctrl-C stops a program that does not end: "interrupted", exit status 130.
+printf '%s\n' 'Print "started"' 'While True' 'Wend' > "$W/endless.bas"
+${OSKHOST_EMULATOR:-} "$oskhost" run "$W/endless.bas" > "$W/out" 2> "$W/err" &
+running=$!
+for _ in $(seq 300); do grep -q started "$W/out" && break; sleep 0.1; done
+kill -INT "$running"
+wait "$running"
+got=$?
+if [ "$got" -eq 130 ] && [ "$(cat "$W/err")" = interrupted ]; then
+  echo "ok: Ctrl-C"
+else
+  failures=$((failures + 1)); echo "FAILED: Ctrl-C gave exit status $got"; cat "$W/out" "$W/err"
+fi
+
 # Files and plug-ins.
+mkdir -p "$W/folder.bas"
+${OSKHOST_EMULATOR:-} "$oskhost" run "$W/folder.bas" > "$W/out" 2> "$W/err"
+if [ $? -eq 1 ] && grep -qF "$W/folder.bas: is a directory" "$W/err" && [ ! -s "$W/out" ]; then
+  echo "ok: a directory as the program"
+else
+  failures=$((failures + 1)); echo "FAILED: a directory as the program"; cat "$W/out" "$W/err"
+fi
 ${OSKHOST_EMULATOR:-} "$oskhost" run "$W/missing.bas" > /dev/null 2> "$W/err"
 if [ $? -eq 1 ] && grep -qF "$W/missing.bas: cannot open: No such file or directory" "$W/err"; then
   echo "ok: missing program"

@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "PluginMain.h"
 #include "oskhost/Declaration.h"
+#include "oskhost/Records.h"
 
 namespace oskhost {
 
