@@ -6,8 +6,6 @@
 // is asked for again next time and the wrapper answers its neutral result.
 #include "PluginMain.h"
 
-#include <cstring>
-
 #include "BindingSlots.h"
 
 REALResolver gResolver = nullptr;
@@ -22,26 +20,6 @@ void* BindSlot(void*& slot, const char* key, const char* secondKey) {
     if (slot == nullptr && secondKey != nullptr) slot = gResolver(secondKey);
   }
   return slot;
-}
-
-bool HostVersionFrom(double version, double threshold) {
-  return version >= threshold || version == kVersionEverything;
-}
-
-bool HostVersionBelow(double version, double threshold) { return version < threshold; }
-
-REALslot RowsForVersion(const REALmethodDefinition* rows, std::size_t tableRows, double version) {
-  static const char kOperatorPrefix[] = "Operator_";
-  std::size_t known = 0;
-  for (; known < tableRows; ++known) {
-    const REALmethodDefinition& row = rows[known];
-    if (row.flags == kRowFlagHostIteration && !HasHostIteration(version)) break;
-    if (std::strncmp(row.declaration, kOperatorPrefix, sizeof kOperatorPrefix - 1) == 0 &&
-        !HasFrameworkFeatures(version)) {
-      break;
-    }
-  }
-  return known;
 }
 
 }  // namespace osk

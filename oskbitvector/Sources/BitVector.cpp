@@ -454,27 +454,28 @@ static REALstring GetBytes(REALobject instance) {
 // Registration
 
 // The operator rows come last: hosts before 2010.04 do not read them.
-static REALmethodDefinition BitArrayMethods[] = {
-    OSK_METHOD(Constructor2, "Constructor()"),
-    OSK_METHOD(Constructor3, "Constructor(bytes as String,usedBitCount as Int64)"),
-    OSK_METHOD(Append, "Append(value as Boolean)"),
-    OSK_METHOD(Insert, "Insert(where as UInt64,value as Boolean)"),
-    OSK_METHOD(RemoveOne, "Remove(where as UInt64)"),
-    OSK_METHOD(Remove, "Remove(where as UInt64,count as Int64)"),
-    OSK_METHOD(Resize, "Resize(newCount as UInt64)"),
-    OSK_METHOD(Swap, "Swap(elementA as UInt64,elementB as UInt64)"),
-    OSK_METHOD_SETTER(GetAt, SetAt, "Item(n as UInt64) as Boolean"),
-    OSK_METHOD(Sort, "Sort(ascending as Boolean)"),
-    OSK_METHOD(GetAt, "GetAt(n as UInt64) as Boolean"),
-    OSK_METHOD(SetAt, "SetAt(n as UInt64,value as Boolean)"),
-    OSK_METHOD(Count, "Count() as UInt64"),
-    OSK_METHOD(IndexOf, "IndexOf(value as Boolean) as UInt64"),
-    OSK_METHOD(IndexOf2, "IndexOf(start as UInt64,value as Boolean) as UInt64"),
-    OSK_METHOD(GetBytes, "GetBytes() as String"),
-    OSK_METHOD(GetAt, "Operator_Subscript(index as UInt64) as Boolean"),
-    OSK_METHOD(SetAt, "Operator_Subscript(index as UInt64,assigns value as Boolean)"),
-    OSK_METHOD(Resize, "Operator_Redim(newSize as UInt64)"),
-};
+#define BIT_ARRAY_ROWS(METHOD, SETTER, ITERATION)                               \
+  METHOD(Constructor2, "Constructor()")                                         \
+  METHOD(Constructor3, "Constructor(bytes as String,usedBitCount as Int64)")    \
+  METHOD(Append, "Append(value as Boolean)")                                    \
+  METHOD(Insert, "Insert(where as UInt64,value as Boolean)")                    \
+  METHOD(RemoveOne, "Remove(where as UInt64)")                                  \
+  METHOD(Remove, "Remove(where as UInt64,count as Int64)")                      \
+  METHOD(Resize, "Resize(newCount as UInt64)")                                  \
+  METHOD(Swap, "Swap(elementA as UInt64,elementB as UInt64)")                   \
+  SETTER(GetAt, SetAt, "Item(n as UInt64) as Boolean")                          \
+  METHOD(Sort, "Sort(ascending as Boolean)")                                    \
+  METHOD(GetAt, "GetAt(n as UInt64) as Boolean")                                \
+  METHOD(SetAt, "SetAt(n as UInt64,value as Boolean)")                          \
+  METHOD(Count, "Count() as UInt64")                                            \
+  METHOD(IndexOf, "IndexOf(value as Boolean) as UInt64")                        \
+  METHOD(IndexOf2, "IndexOf(start as UInt64,value as Boolean) as UInt64")       \
+  METHOD(GetBytes, "GetBytes() as String")                                      \
+  METHOD(GetAt, "Operator_Subscript(index as UInt64) as Boolean")               \
+  METHOD(SetAt, "Operator_Subscript(index as UInt64,assigns value as Boolean)") \
+  METHOD(Resize, "Operator_Redim(newSize as UInt64)")
+static REALmethodDefinition BitArrayMethods[] = OSK_METHOD_ROWS(BIT_ARRAY_ROWS);
+OSK_CHECK_ROWS(BIT_ARRAY_ROWS);
 
 namespace {
 REALclassDefinition BitArrayClass = {

@@ -373,18 +373,19 @@ REALproperty StringMultiTokenizerListProperties[] = {
     OSK_PROPERTY("HasMoreTokens", "Boolean", HasMoreTokens),
 };
 
-REALmethodDefinition StringMultiTokenizerListMethods[] = {
-    OSK_METHOD(StringTokenizerListConstructor, "Constructor(str as String,delims as IStringIterator)"),
-    OSK_METHOD(NextToken, "NextToken() as String"),
-    OSK_METHOD(SkipTokens, "SkipTokens(count as Integer)"),
-    OSK_METHOD(IteratorHasNext, "HasNext() as Boolean"),
-    OSK_METHOD(NextToken, "GetNext() as String"),
-    OSK_METHOD(IteratorMoveFirst, "MoveFirst()"),
-    OSK_METHOD(IteratorPeekNext, "PeekNext() as String"),
-    OSK_ITERATION_METHOD(Iterable, "Iterator() as Iterator"),
-    OSK_ITERATION_METHOD(MoveNext, "MoveNext() as Boolean"),
-    OSK_ITERATION_METHOD(GetValue, "Value() as Variant"),
-};
+#define STRING_MULTI_TOKENIZER_LIST_ROWS(METHOD, SETTER, ITERATION)                              \
+  METHOD(StringTokenizerListConstructor, "Constructor(str as String,delims as IStringIterator)") \
+  METHOD(NextToken, "NextToken() as String")                                                     \
+  METHOD(SkipTokens, "SkipTokens(count as Integer)")                                             \
+  METHOD(IteratorHasNext, "HasNext() as Boolean")                                                \
+  METHOD(NextToken, "GetNext() as String")                                                       \
+  METHOD(IteratorMoveFirst, "MoveFirst()")                                                       \
+  METHOD(IteratorPeekNext, "PeekNext() as String")                                               \
+  ITERATION(Iterable, "Iterator() as Iterator")                                                  \
+  ITERATION(MoveNext, "MoveNext() as Boolean")                                                   \
+  ITERATION(GetValue, "Value() as Variant")
+REALmethodDefinition StringMultiTokenizerListMethods[] = OSK_METHOD_ROWS(STRING_MULTI_TOKENIZER_LIST_ROWS);
+OSK_CHECK_ROWS(STRING_MULTI_TOKENIZER_LIST_ROWS);
 
 }  // namespace
 
@@ -393,4 +394,3 @@ REALclassDefinition StringMultiTokenizerListClass = {
     StringTokenizerListDestructor, StringMultiTokenizerListProperties,
     OSK_COUNT(StringMultiTokenizerListProperties), StringMultiTokenizerListMethods, OSK_COUNT(StringMultiTokenizerListMethods), {},
     osktokenizer::kInterfaces, {}, nullptr, 0, 0, {}};
-const std::size_t osktokenizer::kMultiTableRows = OSK_COUNT(StringMultiTokenizerListMethods);

@@ -27,13 +27,6 @@ constexpr RBInteger kNoPosition = -1;
 // Where every scan starts: the first character.
 constexpr RBInteger kFirstPosition = 1;
 
-// Rows in each class's method table; a host reads as many as its version
-// knows (osk::RowsForVersion): the subscript row of the array from 2010.04,
-// the three host iteration rows of every class from 2019.02.
-extern const std::size_t kListTableRows;
-extern const std::size_t kArrayTableRows;
-extern const std::size_t kMultiTableRows;
-
 constexpr const char* kInterfaces = "IStringIterator";
 constexpr const char* kInterfacesWithIteration = "IStringIterator,Iterable,Iterator";
 
