@@ -287,6 +287,13 @@ struct RowShape {
 #define OSK_ROW_SETTER(get, set, decl) OSK_METHOD_SETTER(get, set, decl),
 #define OSK_ROW_ITERATION(fn, decl) OSK_ITERATION_METHOD(fn, decl),
 
+// The host iteration rows that close the row list of every class taking part
+// in the host's for-each loop; each such unit names its functions alike.
+#define OSK_HOST_ITERATION_ROWS(ITERATION)                  \
+  ITERATION(Iterable, osk::kHostIterationDeclarations[0])   \
+  ITERATION(MoveNext, osk::kHostIterationDeclarations[1])   \
+  ITERATION(GetValue, osk::kHostIterationDeclarations[2])
+
 // The initialiser of a method table written as a row list.
 #define OSK_METHOD_ROWS(ROWS) {ROWS(OSK_ROW, OSK_ROW_SETTER, OSK_ROW_ITERATION)}
 // Stops the build when a row list leaves its runs or puts a row after the

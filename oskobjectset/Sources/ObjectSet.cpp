@@ -401,9 +401,7 @@ REALproperty ResourceProperties[] = {
   /* From 2010.04. */                                                         \
   METHOD(SetGetItemByIndex, "Operator_Subscript(index as Integer) as Object") \
   /* From 2019.02: the host's for-each loop. */                               \
-  ITERATION(Iterable, "Iterator() as Iterator")                               \
-  ITERATION(MoveNext, "MoveNext() as Boolean")                                \
-  ITERATION(GetValue, "Value() as Variant")
+  OSK_HOST_ITERATION_ROWS(ITERATION)
 REALmethodDefinition ObjectSetMethods[] = OSK_METHOD_ROWS(OBJECT_SET_ROWS);
 OSK_CHECK_ROWS(OBJECT_SET_ROWS);
 

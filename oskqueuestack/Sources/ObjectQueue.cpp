@@ -184,9 +184,7 @@ static REALobject GetValue(REALobject instance) { return ObjectQueueNext(instanc
   /* IObjectAddable */                                          \
   METHOD(ObjectQueuePush, "Add(item as Object)")                \
   /* The host's Iterable and Iterator, exposed from 2019.02. */ \
-  ITERATION(Iterable, "Iterator() as Iterator")                 \
-  ITERATION(MoveNext, "MoveNext() as Boolean")                  \
-  ITERATION(GetValue, "Value() as Variant")
+  OSK_HOST_ITERATION_ROWS(ITERATION)
 static REALmethodDefinition ObjectQueueMethods[] = OSK_METHOD_ROWS(OBJECT_QUEUE_ROWS);
 OSK_CHECK_ROWS(OBJECT_QUEUE_ROWS);
 

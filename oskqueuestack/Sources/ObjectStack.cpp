@@ -154,9 +154,7 @@ static REALobject GetValue(REALobject instance) { return ObjectStackNext(instanc
   /* IObjectAddable */                                          \
   METHOD(ObjectStackPush, "Add(item as Object)")                \
   /* The host's Iterable and Iterator, exposed from 2019.02. */ \
-  ITERATION(Iterable, "Iterator() as Iterator")                 \
-  ITERATION(MoveNext, "MoveNext() as Boolean")                  \
-  ITERATION(GetValue, "Value() as Variant")
+  OSK_HOST_ITERATION_ROWS(ITERATION)
 static REALmethodDefinition ObjectStackMethods[] = OSK_METHOD_ROWS(OBJECT_STACK_ROWS);
 OSK_CHECK_ROWS(OBJECT_STACK_ROWS);
 

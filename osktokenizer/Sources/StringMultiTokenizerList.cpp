@@ -375,15 +375,7 @@ REALproperty StringMultiTokenizerListProperties[] = {
 
 #define STRING_MULTI_TOKENIZER_LIST_ROWS(METHOD, SETTER, ITERATION)                              \
   METHOD(StringTokenizerListConstructor, "Constructor(str as String,delims as IStringIterator)") \
-  METHOD(NextToken, "NextToken() as String")                                                     \
-  METHOD(SkipTokens, "SkipTokens(count as Integer)")                                             \
-  METHOD(IteratorHasNext, "HasNext() as Boolean")                                                \
-  METHOD(NextToken, "GetNext() as String")                                                       \
-  METHOD(IteratorMoveFirst, "MoveFirst()")                                                       \
-  METHOD(IteratorPeekNext, "PeekNext() as String")                                               \
-  ITERATION(Iterable, "Iterator() as Iterator")                                                  \
-  ITERATION(MoveNext, "MoveNext() as Boolean")                                                   \
-  ITERATION(GetValue, "Value() as Variant")
+  OSK_TOKEN_LIST_ROWS(METHOD, ITERATION)
 REALmethodDefinition StringMultiTokenizerListMethods[] = OSK_METHOD_ROWS(STRING_MULTI_TOKENIZER_LIST_ROWS);
 OSK_CHECK_ROWS(STRING_MULTI_TOKENIZER_LIST_ROWS);
 

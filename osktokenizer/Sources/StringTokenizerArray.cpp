@@ -173,9 +173,7 @@ REALproperty StringTokenizerArrayProperties[] = {
   METHOD(Iterator_MoveFirst, "MoveFirst()")                                             \
   METHOD(Iterator_PeekNext, "PeekNext() as String")                                     \
   METHOD(TokenAt, "Operator_Subscript(index as Integer) as String")                     \
-  ITERATION(Iterable, "Iterator() as Iterator")                                         \
-  ITERATION(MoveNext, "MoveNext() as Boolean")                                          \
-  ITERATION(GetValue, "Value() as Variant")
+  OSK_HOST_ITERATION_ROWS(ITERATION)
 REALmethodDefinition StringTokenizerArrayMethods[] = OSK_METHOD_ROWS(STRING_TOKENIZER_ARRAY_ROWS);
 OSK_CHECK_ROWS(STRING_TOKENIZER_ARRAY_ROWS);
 

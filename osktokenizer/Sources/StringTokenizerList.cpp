@@ -138,15 +138,7 @@ REALproperty StringTokenizerListProperties[] = {
 
 #define STRING_TOKENIZER_LIST_ROWS(METHOD, SETTER, ITERATION)                          \
   METHOD(StringTokenizerListConstructor, "Constructor(str as String,delim as String)") \
-  METHOD(NextToken, "NextToken() as String")                                           \
-  METHOD(SkipTokens, "SkipTokens(count as Integer)")                                   \
-  METHOD(IteratorHasNext, "HasNext() as Boolean")                                      \
-  METHOD(NextToken, "GetNext() as String")                                             \
-  METHOD(IteratorMoveFirst, "MoveFirst()")                                             \
-  METHOD(IteratorPeekNext, "PeekNext() as String")                                     \
-  ITERATION(Iterable, "Iterator() as Iterator")                                        \
-  ITERATION(MoveNext, "MoveNext() as Boolean")                                         \
-  ITERATION(GetValue, "Value() as Variant")
+  OSK_TOKEN_LIST_ROWS(METHOD, ITERATION)
 REALmethodDefinition StringTokenizerListMethods[] = OSK_METHOD_ROWS(STRING_TOKENIZER_LIST_ROWS);
 OSK_CHECK_ROWS(STRING_TOKENIZER_LIST_ROWS);
 

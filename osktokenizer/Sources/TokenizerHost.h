@@ -27,6 +27,18 @@ constexpr RBInteger kNoPosition = -1;
 // Where every scan starts: the first character.
 constexpr RBInteger kFirstPosition = 1;
 
+// The rows that StringTokenizerList and StringMultiTokenizerList share after
+// their Constructor row: the token walk, IStringIterator and the host's
+// for-each rows. Each of the two units names its functions alike.
+#define OSK_TOKEN_LIST_ROWS(METHOD, ITERATION)        \
+  METHOD(NextToken, "NextToken() as String")          \
+  METHOD(SkipTokens, "SkipTokens(count as Integer)")  \
+  METHOD(IteratorHasNext, "HasNext() as Boolean")     \
+  METHOD(NextToken, "GetNext() as String")            \
+  METHOD(IteratorMoveFirst, "MoveFirst()")            \
+  METHOD(IteratorPeekNext, "PeekNext() as String")    \
+  OSK_HOST_ITERATION_ROWS(ITERATION)
+
 constexpr const char* kInterfaces = "IStringIterator";
 constexpr const char* kInterfacesWithIteration = "IStringIterator,Iterable,Iterator";
 
