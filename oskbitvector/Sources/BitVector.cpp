@@ -58,21 +58,13 @@ extern REALclassDefinition BitArrayClass;  // with the registration records at t
 // Allocation. The buffer is allocated rounded up to whole words so that the
 // word loops never touch memory past it; the rounding bytes are kept zero.
 
-// Test hook: when set to n > 0, the n-th allocation request from then on
-// fails (once). Internal to this unit; 0 means allocations never fail here.
-static uint64_t gFailAllocationCountdown = 0;
-
-static bool InjectedFailure() {
-  return gFailAllocationCountdown != 0 && --gFailAllocationCountdown == 0;
-}
-
 static size_t PhysicalBytes(uint64_t capacity) {
   return static_cast<size_t>((capacity + kWordBytes - 1) / kWordBytes * kWordBytes);
 }
 
 // A new zero-filled buffer of `capacity` bytes, or null.
 static uint8_t* NewBuffer(uint64_t capacity) {
-  if (capacity > kMaxBufferBytes || InjectedFailure()) return nullptr;
+  if (capacity > kMaxBufferBytes) return nullptr;
   const size_t size = PhysicalBytes(capacity);
   void* block = std::malloc(size == 0 ? kWordBytes : size);
   if (block != nullptr) std::memset(block, 0, size == 0 ? kWordBytes : size);
@@ -83,7 +75,7 @@ static uint8_t* NewBuffer(uint64_t capacity) {
 // bytes are zero. False, with the array untouched, when it cannot.
 static bool GrowBuffer(BitArrayStruct& a, uint64_t capacity) {
   if (capacity <= a.capacity) return true;
-  if (capacity > kMaxBufferBytes || InjectedFailure()) return false;
+  if (capacity > kMaxBufferBytes) return false;
   const size_t oldSize = a.data != nullptr ? PhysicalBytes(a.capacity) : 0;
   const size_t newSize = PhysicalBytes(capacity);
   void* block = std::realloc(a.data, newSize);
