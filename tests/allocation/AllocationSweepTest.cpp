@@ -855,5 +855,63 @@ TEST(AllocationSweepLoad, RegistrationNeedsNoMemory) {
   gSwitch = Switch();
 }
 
+// The span table of StringTokenizerArray, seen through the instance data:
+// after its first one-entry block it grows by 40 entries at a time, one
+// request per step (no step for an empty delimiter), and when a step is
+// refused it keeps the tokens found so far.
+struct TokenArrayData {
+  REALstring source, delimiter;
+  RBInteger position, delimLength;
+  const void* spans;
+  RBInteger count, capacity, cursor;
+};
+
+TEST(AllocationSweepSpanTable, GrowsByFortyEntriesAndKeepsWhatItFoundWhenRefused) {
+  if (!Built("osktokenizer")) GTEST_SKIP() << "osktokenizer is not built for this target";
+  gSwitch = Switch();
+  std::unique_ptr<Host> host = NewHost("osktokenizer");
+  // Splits `tokens` one-letter tokens with the `failAt`th request refused (0: none).
+  auto split = [&](int tokens, const char* delimiter, long failAt) {
+    std::string text;
+    for (int i = 0; i < tokens; ++i) text += std::string(i ? "," : "") + static_cast<char>('a' + i % 26);
+    ObjectRef array = host->New("StringTokenizerArray");
+    gSwitch.Arm(failAt, false);
+    host->Call(array, "Constructor(str as String,delim as String)", host->NewString(text), host->NewString(delimiter));
+    const long requests = gSwitch.requests;
+    gSwitch.Disarm();
+    const TokenArrayData data = *static_cast<const TokenArrayData*>(host->InstanceData(array));
+    EXPECT_EQ(data.position, -1);
+    EXPECT_EQ(host->Get(array, "TokenCount").AsInteger(), data.count);
+    EXPECT_EQ(host->Call(array, "HasNext() as Boolean").AsBool(), data.count > 0);
+    return std::make_pair(data, requests);
+  };
+  const struct {
+    int tokens;
+    RBInteger capacity;
+    long steps;
+  } growth[] = {{1, 40, 1}, {40, 40, 1}, {41, 80, 2}, {80, 80, 2}, {81, 120, 3}, {200, 200, 5}};
+  for (const auto& c : growth) {
+    SCOPED_TRACE(c.tokens);
+    const auto [data, requests] = split(c.tokens, ",", 0);
+    EXPECT_EQ(data.count, c.tokens);
+    EXPECT_EQ(data.capacity, c.capacity);
+    EXPECT_EQ(requests, 1 + c.steps);
+  }
+  const auto [none, noRequests] = split(3, "", 0);
+  EXPECT_EQ(none.count, 0);
+  EXPECT_EQ(none.capacity, 0);
+  EXPECT_EQ(noRequests, 1);
+  for (long refusedStep : {1, 2, 3}) {
+    SCOPED_TRACE(refusedStep);
+    const auto [data, requests] = split(100, ",", 1 + refusedStep);
+    EXPECT_EQ(data.count, (refusedStep - 1) * 40);
+    EXPECT_EQ(data.capacity, data.count);
+    EXPECT_EQ(requests, 1 + refusedStep);
+  }
+  host.reset();
+  EXPECT_TRUE(gSwitch.live.empty());
+  gSwitch = Switch();
+}
+
 }  // namespace
 }  // namespace osktest
