@@ -9,9 +9,9 @@
 //   OSK_ARRAY_SET(X, element type, key, second key)
 // X is the wrapper's token: the wrapper REAL<X> keeps its entry in the slot
 // p<X>. A row writes its key out only where it is not "REAL<X>"; the rows
-// below without _KEY ask for "REAL<X>", and each OSK_ARRAY_ACCESS row makes
-// the three typed array wrappers of one element type, whose keys follow the
-// family's rule. The wrappers that the containers use are in PluginMain.h
+// below without _KEY ask for "REAL<X>", each OSK_REGISTRATION row asks for
+// "Plugin<X>", and each OSK_ARRAY_ACCESS row makes the three typed array
+// wrappers of one element type, whose keys follow the family's rule. The wrappers that the containers use are in PluginMain.h
 // and not repeated. The macOS and iOS families are left out (see
 // HostCatalogue.h).
 #define OSK_FN(Ret, X, Neutral, Params, Args) OSK_FN_KEY(Ret, X, OSK_OWN_KEY(X), Neutral, Params, Args)
@@ -25,6 +25,8 @@
                 osk::kOnlyOn32Bit("RuntimeArrayDirectGetSetProc"))                                        \
   OSK_ARRAY_SET(InsertArrayValue##Type, T, "Plugin" #Type "ArrayInsertProc",                              \
                 osk::kOnlyOn32Bit("RuntimeArrayDirectGetInsertProc"))
+// A registration that hands the host one definition record, under the key "Plugin<X>".
+#define OSK_REGISTRATION(X, Record) OSK_FN_KEY(void, X, "Plugin" #X, (void)0, (Record * definition), (definition))
 #include "CatalogueRegistration.h"
 #include "CatalogueObjects.h"
 #include "CatalogueStrings.h"
@@ -42,3 +44,4 @@
 #undef OSK_FN_BOOL
 #undef OSK_FN_GETTER
 #undef OSK_ARRAY_ACCESS
+#undef OSK_REGISTRATION
