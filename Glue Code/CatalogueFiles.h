@@ -1,9 +1,9 @@
 // Catalogue table: memory blocks and files (opaque handles; those returned
 // carry one reference for the caller).
-OSK_FN(REALmemoryBlock, REALNewMemoryBlock, pNewMemoryBlock, "newMemoryBlock", nullptr, (RBInteger size), (size))
-OSK_FN(void*, REALMemoryBlockGetPtr, pMemoryBlockGetPtr, "memoryBlockGetPtr", nullptr, (REALmemoryBlock block), (block))
-OSK_FN(RBInteger, REALMemoryBlockGetSize, pMemoryBlockGetSize, "memoryBlockGetSize", 0, (REALmemoryBlock block), (block))
-OSK_FN(REALmemoryBlock, REALPtrToMemoryBlock, pPtrToMemoryBlock, "PtrToMemoryBlock", nullptr, (void* data), (data))
-OSK_FN(REALfolderItem, REALFolderItemFromPath, pFolderItemFromPath, "FolderItemFromPath", nullptr, (REALstring path, uint32_t pathFormat), (path, pathFormat))
-OSK_FN(REALstring, REALpathFromFolderItem, ppathFromFolderItem, "REALpathFromFolderItem", nullptr, (REALfolderItem item, uint32_t pathFormat), (item, pathFormat))
-OSK_FN(REALfolderItem, REALGetProjectFolder, pGetProjectFolder, "REALGetProjectFolder", nullptr, (), ())
+OSK_FN_KEY(REALmemoryBlock, NewMemoryBlock, "newMemoryBlock", nullptr, (RBInteger size), (size))
+OSK_FN_KEY(void*, MemoryBlockGetPtr, "memoryBlockGetPtr", nullptr, (REALmemoryBlock block), (block))
+OSK_FN_KEY(RBInteger, MemoryBlockGetSize, "memoryBlockGetSize", 0, (REALmemoryBlock block), (block))
+OSK_FN_KEY(REALmemoryBlock, PtrToMemoryBlock, "PtrToMemoryBlock", nullptr, (void* data), (data))
+OSK_FN_KEY(REALfolderItem, FolderItemFromPath, "FolderItemFromPath", nullptr, (REALstring path, uint32_t pathFormat), (path, pathFormat))
+OSK_FN(REALstring, pathFromFolderItem, nullptr, (REALfolderItem item, uint32_t pathFormat), (item, pathFormat))
+OSK_FN(REALfolderItem, GetProjectFolder, nullptr, (), ())

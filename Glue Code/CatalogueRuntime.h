@@ -1,4 +1,4 @@
 // Catalogue table: runtime state. (REALGetRBVersion: PluginMain.h.)
-OSK_FN_BOOL(REALinRuntime, pinRuntime, "REALinRuntime", nullptr, (), ())
-OSK_FN_BOOL(REALInDebugMode, pInDebugMode, "REALInDebugMode", nullptr, (), ())
-OSK_FN(void, REALYieldToRB, pYieldToRB, "REALYieldToRB", (void)0, (), ())
+OSK_FN_BOOL(inRuntime, nullptr, (), ())
+OSK_FN_BOOL(InDebugMode, nullptr, (), ())
+OSK_FN(void, YieldToRB, (void)0, (), ())

@@ -7,18 +7,25 @@
 #include "BindingSlots.h"
 #include "HostCatalogue.h"
 
-#define OSK_FN(Ret, Name, Slot, Key, Neutral, Params, Args) OSK_WRAPPER(Ret, Name, Slot, Key, Neutral, Params, Args)
-#define OSK_FN_BOOL(Name, Slot, Key, SecondKey, Params, Args) OSK_WRAPPER_BOOL(Name, Slot, Key, SecondKey, Params, Args)
-#define OSK_FN_GETTER(Name, Slot, Key, SecondKey, Params, Args, Out) \
-  OSK_WRAPPER_GETTER(Name, Slot, Key, SecondKey, Params, Args, Out)
-#define OSK_ARRAY_GET(Name, T, Slot, Key, SecondKey) OSK_ARRAY_GETTER(Name, T, Slot, Key, SecondKey)
-#define OSK_ARRAY_SET(Name, T, Slot, Key, SecondKey) OSK_ARRAY_SETTER(Name, T, Slot, Key, SecondKey)
+#define OSK_FN_KEY(Ret, X, Key, Neutral, Params, Args) OSK_WRAPPER(Ret, X, Key, Neutral, Params, Args)
+#define OSK_FN_BOOL_KEY(X, Key, SecondKey, Params, Args) OSK_WRAPPER_BOOL(X, Key, SecondKey, Params, Args)
+#define OSK_FN_GETTER_KEY(X, Key, SecondKey, Params, Args, Out) \
+  OSK_WRAPPER_GETTER(X, Key, SecondKey, Params, Args, Out)
+#define OSK_ARRAY_GET(X, T, Key, SecondKey) OSK_ARRAY_GETTER(X, T, Key, SecondKey)
+#define OSK_ARRAY_SET(X, T, Key, SecondKey) OSK_ARRAY_SETTER(X, T, Key, SecondKey)
 #include "CatalogueTables.h"
-#undef OSK_FN
-#undef OSK_FN_BOOL
-#undef OSK_FN_GETTER
+#undef OSK_FN_KEY
+#undef OSK_FN_BOOL_KEY
+#undef OSK_FN_GETTER_KEY
 #undef OSK_ARRAY_GET
 #undef OSK_ARRAY_SET
+
+OSK_SLOT_DEFINE(pGraphicsDrawLine)
+void GraphicsDrawLine(REALgraphics graphics, RBInteger x1, RBInteger y1, RBInteger x2, RBInteger y2) {
+  typedef void (*EntryProc)(REALgraphics, RBInteger, RBInteger, RBInteger, RBInteger);
+  auto entry = reinterpret_cast<EntryProc>(osk::BindSlot(pGraphicsDrawLine, "RuntimeGraphicsDrawLine"));
+  if (entry != nullptr) entry(graphics, x1, y1, x2, y2);
+}
 
 namespace osk {
 

@@ -106,17 +106,23 @@ constexpr uint32_t kPictureNativeTypeAny = 0;
 // ---------------------------------------------------------------------------
 // Declarations, expanded from the family tables.
 
-#define OSK_FN(Ret, Name, Slot, Key, Neutral, Params, Args) Ret Name Params;
-#define OSK_FN_BOOL(Name, Slot, Key, SecondKey, Params, Args) bool Name Params;
-#define OSK_FN_GETTER(Name, Slot, Key, SecondKey, Params, Args, Out) bool Name Params;
-#define OSK_ARRAY_GET(Name, T, Slot, Key, SecondKey) void Name(REALarray array, RBInteger index, T* out);
-#define OSK_ARRAY_SET(Name, T, Slot, Key, SecondKey) void Name(REALarray array, RBInteger index, T value);
+// The resolver key of a wrapper whose key is its own name, REAL<X>.
+#define OSK_OWN_KEY(X) "REAL" #X
+
+#define OSK_FN_KEY(Ret, X, Key, Neutral, Params, Args) Ret REAL##X Params;
+#define OSK_FN_BOOL_KEY(X, Key, SecondKey, Params, Args) bool REAL##X Params;
+#define OSK_FN_GETTER_KEY(X, Key, SecondKey, Params, Args, Out) bool REAL##X Params;
+#define OSK_ARRAY_GET(X, T, Key, SecondKey) void REAL##X(REALarray array, RBInteger index, T* out);
+#define OSK_ARRAY_SET(X, T, Key, SecondKey) void REAL##X(REALarray array, RBInteger index, T value);
 #include "CatalogueTables.h"
-#undef OSK_FN
-#undef OSK_FN_BOOL
-#undef OSK_FN_GETTER
+#undef OSK_FN_KEY
+#undef OSK_FN_BOOL_KEY
+#undef OSK_FN_GETTER_KEY
 #undef OSK_ARRAY_GET
 #undef OSK_ARRAY_SET
+
+// The one wrapper whose name has no REAL prefix; "RuntimeGraphicsDrawLine".
+void GraphicsDrawLine(REALgraphics graphics, RBInteger x1, RBInteger y1, RBInteger x2, RBInteger y2);
 
 // ---------------------------------------------------------------------------
 // Wrappers beyond one forwarded call.

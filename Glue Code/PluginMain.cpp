@@ -6,8 +6,6 @@
 // is asked for again next time and the wrapper answers its neutral result.
 #include "PluginMain.h"
 
-#include <cstring>
-
 #include "BindingSlots.h"
 
 REALResolver gResolver = nullptr;
@@ -22,26 +20,6 @@ void* BindSlot(void*& slot, const char* key, const char* secondKey) {
     if (slot == nullptr && secondKey != nullptr) slot = gResolver(secondKey);
   }
   return slot;
-}
-
-bool HostVersionFrom(double version, double threshold) {
-  return version >= threshold || version == kVersionEverything;
-}
-
-bool HostVersionBelow(double version, double threshold) { return version < threshold; }
-
-REALslot RowsForVersion(const REALmethodDefinition* rows, std::size_t tableRows, double version) {
-  static const char kOperatorPrefix[] = "Operator_";
-  std::size_t known = 0;
-  for (; known < tableRows; ++known) {
-    const REALmethodDefinition& row = rows[known];
-    if (row.flags == kRowFlagHostIteration && !HasHostIteration(version)) break;
-    if (std::strncmp(row.declaration, kOperatorPrefix, sizeof kOperatorPrefix - 1) == 0 &&
-        !HasFrameworkFeatures(version)) {
-      break;
-    }
-  }
-  return known;
 }
 
 }  // namespace osk
@@ -69,24 +47,19 @@ void REALPluginMain(REALResolver resolver) {
 OSK_SLOT_DEFINE(pLoadGlobalMethod)
 OSK_SLOT_DEFINE(pLenB)
 
-OSK_WRAPPER(double, REALGetRBVersion, pGetRBVersion, "REALGetRBVersion", 0.0, (), ())
-OSK_WRAPPER(void, REALRegisterClass, pRegisterClass, "PluginRegisterClass", (void)0,
-            (REALclassDefinition * definition), (definition))
-OSK_WRAPPER(void, REALRegisterInterface, pRegisterInterface, "PluginRegisterInterface", (void)0,
-            (REALinterfaceDefinition * definition), (definition))
-OSK_WRAPPER(void, REALLockObject, pLockObject, "REALLockObject", (void)0, (REALobject object), (object))
-OSK_WRAPPER(void, REALUnlockObject, pUnlockObject, "REALUnlockObject", (void)0, (REALobject object),
-            (object))
-OSK_WRAPPER(void, REALLockString, pLockString, "REALLockString", (void)0, (REALstring string), (string))
-OSK_WRAPPER(void, REALUnlockString, pUnlockString, "REALUnlockString", (void)0, (REALstring string),
-            (string))
-OSK_WRAPPER(void*, REALLoadObjectMethod, pLoadObjectMethod, "REALLoadObjectMethod", nullptr,
-            (REALobject object, const char* declaration), (object, declaration))
-OSK_WRAPPER(REALobject, REALNewVariantString, pNewVariantString, "StringToVariant", nullptr,
-            (REALstring string), (string))
-OSK_WRAPPER(REALstring, REALBuildStringWithEncoding, pBuildStringWithEncoding,
-            "REALBuildStringWithEncoding", nullptr,
-            (const char* bytes, int length, unsigned int encoding), (bytes, length, encoding))
+OSK_WRAPPER_OWN(double, GetRBVersion, 0.0, (), ())
+OSK_WRAPPER(void, RegisterClass, "PluginRegisterClass", (void)0, (REALclassDefinition * definition), (definition))
+OSK_WRAPPER(void, RegisterInterface, "PluginRegisterInterface", (void)0, (REALinterfaceDefinition * definition),
+            (definition))
+OSK_WRAPPER_OWN(void, LockObject, (void)0, (REALobject object), (object))
+OSK_WRAPPER_OWN(void, UnlockObject, (void)0, (REALobject object), (object))
+OSK_WRAPPER_OWN(void, LockString, (void)0, (REALstring string), (string))
+OSK_WRAPPER_OWN(void, UnlockString, (void)0, (REALstring string), (string))
+OSK_WRAPPER_OWN(void*, LoadObjectMethod, nullptr, (REALobject object, const char* declaration),
+                (object, declaration))
+OSK_WRAPPER(REALobject, NewVariantString, "StringToVariant", nullptr, (REALstring string), (string))
+OSK_WRAPPER_OWN(REALstring, BuildStringWithEncoding, nullptr,
+                (const char* bytes, int length, unsigned int encoding), (bytes, length, encoding))
 
 typedef void* (*LoadGlobalMethodProc)(const char* module, const char* declaration);
 

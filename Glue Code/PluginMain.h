@@ -72,7 +72,7 @@ struct REALconstant {
 struct REALinterfaceDefinition {
   REALslot version;                  // slot 0
   const char* name;                  // slot 1
-  REALmethodDefinition* methods;     // slot 2
+  const REALmethodDefinition* methods;  // slot 2: never written through
   REALslot methodCount;              // slot 3
   REALslot unused4;
   REALslot unused5;
@@ -199,26 +199,108 @@ constexpr double kVersionIteration = 2019.02;   // host iteration rows
 constexpr double kVersionEverything = 100.0;    // counts as every threshold above
 
 // True for v >= threshold, or for v exactly 100.0. NaN satisfies nothing.
-bool HostVersionFrom(double version, double threshold);
+constexpr bool HostVersionFrom(double version, double threshold) {
+  return version >= threshold || version == kVersionEverything;
+}
 // True for v < threshold (NaN is not below anything).
-bool HostVersionBelow(double version, double threshold);
+constexpr bool HostVersionBelow(double version, double threshold) { return version < threshold; }
 
-inline bool HasFrameworkFeatures(double version) { return HostVersionFrom(version, kVersionFramework); }
-inline bool HasHostIteration(double version) { return HostVersionFrom(version, kVersionIteration); }
+constexpr bool HasFrameworkFeatures(double version) { return HostVersionFrom(version, kVersionFramework); }
+constexpr bool HasHostIteration(double version) { return HostVersionFrom(version, kVersionIteration); }
 
-// Rows of a method table that a host of `version` reads. A table keeps its
-// rows in three runs: rows for every host, then the "Operator_" rows (from
-// 2010.04), then the host iteration rows (flags 132, from 2019.02). The
-// count is the length of the leading run of rows this host knows, so a new
-// ordinary row goes before the operator and iteration rows, and no count is
-// written down anywhere else.
-REALslot RowsForVersion(const REALmethodDefinition* rows, std::size_t tableRows, double version);
-template <std::size_t N>
-REALslot RowsForVersion(const REALmethodDefinition (&rows)[N], double version) {
+// A method table keeps its rows in three runs: rows for every host, then
+// the "Operator_" rows (from 2010.04), then the three host iteration rows
+// (flags 132, from 2019.02) and nothing after them. A host reads the
+// leading run of rows its version knows, so no count is written down.
+enum class RowRun { kEveryHost, kOperator, kHostIteration };
+
+constexpr bool StartsWith(const char* text, const char* prefix) {
+  for (; *prefix != '\0'; ++text, ++prefix) {
+    if (*text != *prefix) return false;
+  }
+  return true;
+}
+
+constexpr bool SameText(const char* a, const char* b) { return StartsWith(a, b) && StartsWith(b, a); }
+
+// Rows are REALmethodDefinition or RowShape: anything with a declaration and flags.
+template <typename Row>
+constexpr RowRun RunOf(const Row& row) {
+  if (row.flags == kRowFlagHostIteration) return RowRun::kHostIteration;
+  return StartsWith(row.declaration, "Operator_") ? RowRun::kOperator : RowRun::kEveryHost;
+}
+
+constexpr bool HostKnows(RowRun run, double version) {
+  return run == RowRun::kEveryHost || (run == RowRun::kOperator && HasFrameworkFeatures(version)) ||
+         (run == RowRun::kHostIteration && HasHostIteration(version));
+}
+
+// Rows of a table that a host of `version` reads: the leading run of rows it knows.
+template <typename Row>
+constexpr REALslot RowsForVersion(const Row* rows, std::size_t tableRows, double version) {
+  std::size_t known = 0;
+  while (known < tableRows && HostKnows(RunOf(rows[known]), version)) ++known;
+  return known;
+}
+template <typename Row, std::size_t N>
+constexpr REALslot RowsForVersion(const Row (&rows)[N], double version) {
   return RowsForVersion(rows, N, version);
 }
 
+// The declarations of the host iteration rows, in the order they close a table.
+constexpr const char* kHostIterationDeclarations[] = {"Iterator() as Iterator", "MoveNext() as Boolean",
+                                                      "Value() as Variant"};
+
+// True when the rows keep the three runs in order, and the host iteration
+// run, when there is one, is exactly the three iteration rows at the end.
+template <typename Row, std::size_t N>
+constexpr bool RowsInRuns(const Row (&rows)[N]) {
+  std::size_t iterationRows = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (i > 0 && RunOf(rows[i]) < RunOf(rows[i - 1])) return false;
+    if (RunOf(rows[i]) == RowRun::kHostIteration) {
+      if (iterationRows >= 3 || !SameText(rows[i].declaration, kHostIterationDeclarations[iterationRows])) {
+        return false;
+      }
+      ++iterationRows;
+    }
+  }
+  return iterationRows == 0 || iterationRows == 3;
+}
+
+// What the checks above read of a class's row. A class's rows hold function
+// addresses, which are not compile-time values, so a class writes its rows
+// once as a list, ROWS(METHOD, SETTER, ITERATION), and expands it twice: into
+// the table the host reads (OSK_METHOD_ROWS) and into shapes for the check
+// beside it (OSK_CHECK_ROWS).
+struct RowShape {
+  const char* declaration;
+  REALslot flags;
+};
+
 }  // namespace osk
+
+#define OSK_SHAPE(fn, decl) osk::RowShape{decl, kRowFlagStandard},
+#define OSK_SHAPE_SETTER(get, set, decl) osk::RowShape{decl, kRowFlagStandard},
+#define OSK_SHAPE_ITERATION(fn, decl) osk::RowShape{decl, kRowFlagHostIteration},
+#define OSK_ROW(fn, decl) OSK_METHOD(fn, decl),
+#define OSK_ROW_SETTER(get, set, decl) OSK_METHOD_SETTER(get, set, decl),
+#define OSK_ROW_ITERATION(fn, decl) OSK_ITERATION_METHOD(fn, decl),
+
+// The host iteration rows that close the row list of every class taking part
+// in the host's for-each loop; each such unit names its functions alike.
+#define OSK_HOST_ITERATION_ROWS(ITERATION)                  \
+  ITERATION(Iterable, osk::kHostIterationDeclarations[0])   \
+  ITERATION(MoveNext, osk::kHostIterationDeclarations[1])   \
+  ITERATION(GetValue, osk::kHostIterationDeclarations[2])
+
+// The initialiser of a method table written as a row list.
+#define OSK_METHOD_ROWS(ROWS) {ROWS(OSK_ROW, OSK_ROW_SETTER, OSK_ROW_ITERATION)}
+// Stops the build when a row list leaves its runs or puts a row after the
+// host iteration rows.
+#define OSK_CHECK_ROWS(ROWS)                                                                          \
+  static_assert(osk::RowsInRuns<osk::RowShape>({ROWS(OSK_SHAPE, OSK_SHAPE_SETTER, OSK_SHAPE_ITERATION)}), \
+                #ROWS ": rows for every host first, then Operator_ rows, then the three host iteration rows last")
 
 // ---------------------------------------------------------------------------
 // Shapes of the host entries that plug-ins keep in their own Osk pointers.

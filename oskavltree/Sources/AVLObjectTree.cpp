@@ -338,18 +338,19 @@ static RBInteger Tree_Count(REALobject instance, RBInteger) {
 // ---------------------------------------------------------------------------
 // Registration
 
-static REALmethodDefinition TreeMethods[] = {
-    OSK_METHOD(Tree_Constructor, "Constructor()"),
-    OSK_METHOD(Tree_Constructor2, "Constructor(comparer as Integer)"),
-    OSK_METHOD(Tree_Constructor3, "Constructor(comparer as IVariantComparer)"),
-    OSK_METHOD(Tree_Add, "Add(key as Variant,value as Object)"),
-    OSK_METHOD(Tree_Remove, "Remove(key as Variant)"),
-    OSK_METHOD(Tree_Clear, "Clear()"),
-    OSK_METHOD(Tree_Exists, "Exists(key as Variant) as Boolean"),
-    OSK_METHOD_SETTER(Tree_GetItem, Tree_SetItem, "Item(key as Variant) as Object"),
-    OSK_METHOD(Tree_GetKeys, "GetKeys(container as IVariantAddable,backwards as Boolean)"),
-    OSK_METHOD(Tree_GetValues, "GetValues(container as IObjectAddable,backwards as Boolean)"),
-};
+#define TREE_ROWS(METHOD, SETTER, ITERATION)                                            \
+  METHOD(Tree_Constructor, "Constructor()")                                             \
+  METHOD(Tree_Constructor2, "Constructor(comparer as Integer)")                         \
+  METHOD(Tree_Constructor3, "Constructor(comparer as IVariantComparer)")                \
+  METHOD(Tree_Add, "Add(key as Variant,value as Object)")                               \
+  METHOD(Tree_Remove, "Remove(key as Variant)")                                         \
+  METHOD(Tree_Clear, "Clear()")                                                         \
+  METHOD(Tree_Exists, "Exists(key as Variant) as Boolean")                              \
+  SETTER(Tree_GetItem, Tree_SetItem, "Item(key as Variant) as Object")                  \
+  METHOD(Tree_GetKeys, "GetKeys(container as IVariantAddable,backwards as Boolean)")    \
+  METHOD(Tree_GetValues, "GetValues(container as IObjectAddable,backwards as Boolean)")
+static REALmethodDefinition TreeMethods[] = OSK_METHOD_ROWS(TREE_ROWS);
+OSK_CHECK_ROWS(TREE_ROWS);
 
 static REALproperty TreeProperties[] = {
     OSK_PROPERTY("Count", "Integer", Tree_Count),

@@ -58,21 +58,13 @@ extern REALclassDefinition BitArrayClass;  // with the registration records at t
 // Allocation. The buffer is allocated rounded up to whole words so that the
 // word loops never touch memory past it; the rounding bytes are kept zero.
 
-// Test hook: when set to n > 0, the n-th allocation request from then on
-// fails (once). Internal to this unit; 0 means allocations never fail here.
-static uint64_t gFailAllocationCountdown = 0;
-
-static bool InjectedFailure() {
-  return gFailAllocationCountdown != 0 && --gFailAllocationCountdown == 0;
-}
-
 static size_t PhysicalBytes(uint64_t capacity) {
   return static_cast<size_t>((capacity + kWordBytes - 1) / kWordBytes * kWordBytes);
 }
 
 // A new zero-filled buffer of `capacity` bytes, or null.
 static uint8_t* NewBuffer(uint64_t capacity) {
-  if (capacity > kMaxBufferBytes || InjectedFailure()) return nullptr;
+  if (capacity > kMaxBufferBytes) return nullptr;
   const size_t size = PhysicalBytes(capacity);
   void* block = std::malloc(size == 0 ? kWordBytes : size);
   if (block != nullptr) std::memset(block, 0, size == 0 ? kWordBytes : size);
@@ -83,7 +75,7 @@ static uint8_t* NewBuffer(uint64_t capacity) {
 // bytes are zero. False, with the array untouched, when it cannot.
 static bool GrowBuffer(BitArrayStruct& a, uint64_t capacity) {
   if (capacity <= a.capacity) return true;
-  if (capacity > kMaxBufferBytes || InjectedFailure()) return false;
+  if (capacity > kMaxBufferBytes) return false;
   const size_t oldSize = a.data != nullptr ? PhysicalBytes(a.capacity) : 0;
   const size_t newSize = PhysicalBytes(capacity);
   void* block = std::realloc(a.data, newSize);
@@ -454,27 +446,28 @@ static REALstring GetBytes(REALobject instance) {
 // Registration
 
 // The operator rows come last: hosts before 2010.04 do not read them.
-static REALmethodDefinition BitArrayMethods[] = {
-    OSK_METHOD(Constructor2, "Constructor()"),
-    OSK_METHOD(Constructor3, "Constructor(bytes as String,usedBitCount as Int64)"),
-    OSK_METHOD(Append, "Append(value as Boolean)"),
-    OSK_METHOD(Insert, "Insert(where as UInt64,value as Boolean)"),
-    OSK_METHOD(RemoveOne, "Remove(where as UInt64)"),
-    OSK_METHOD(Remove, "Remove(where as UInt64,count as Int64)"),
-    OSK_METHOD(Resize, "Resize(newCount as UInt64)"),
-    OSK_METHOD(Swap, "Swap(elementA as UInt64,elementB as UInt64)"),
-    OSK_METHOD_SETTER(GetAt, SetAt, "Item(n as UInt64) as Boolean"),
-    OSK_METHOD(Sort, "Sort(ascending as Boolean)"),
-    OSK_METHOD(GetAt, "GetAt(n as UInt64) as Boolean"),
-    OSK_METHOD(SetAt, "SetAt(n as UInt64,value as Boolean)"),
-    OSK_METHOD(Count, "Count() as UInt64"),
-    OSK_METHOD(IndexOf, "IndexOf(value as Boolean) as UInt64"),
-    OSK_METHOD(IndexOf2, "IndexOf(start as UInt64,value as Boolean) as UInt64"),
-    OSK_METHOD(GetBytes, "GetBytes() as String"),
-    OSK_METHOD(GetAt, "Operator_Subscript(index as UInt64) as Boolean"),
-    OSK_METHOD(SetAt, "Operator_Subscript(index as UInt64,assigns value as Boolean)"),
-    OSK_METHOD(Resize, "Operator_Redim(newSize as UInt64)"),
-};
+#define BIT_ARRAY_ROWS(METHOD, SETTER, ITERATION)                               \
+  METHOD(Constructor2, "Constructor()")                                         \
+  METHOD(Constructor3, "Constructor(bytes as String,usedBitCount as Int64)")    \
+  METHOD(Append, "Append(value as Boolean)")                                    \
+  METHOD(Insert, "Insert(where as UInt64,value as Boolean)")                    \
+  METHOD(RemoveOne, "Remove(where as UInt64)")                                  \
+  METHOD(Remove, "Remove(where as UInt64,count as Int64)")                      \
+  METHOD(Resize, "Resize(newCount as UInt64)")                                  \
+  METHOD(Swap, "Swap(elementA as UInt64,elementB as UInt64)")                   \
+  SETTER(GetAt, SetAt, "Item(n as UInt64) as Boolean")                          \
+  METHOD(Sort, "Sort(ascending as Boolean)")                                    \
+  METHOD(GetAt, "GetAt(n as UInt64) as Boolean")                                \
+  METHOD(SetAt, "SetAt(n as UInt64,value as Boolean)")                          \
+  METHOD(Count, "Count() as UInt64")                                            \
+  METHOD(IndexOf, "IndexOf(value as Boolean) as UInt64")                        \
+  METHOD(IndexOf2, "IndexOf(start as UInt64,value as Boolean) as UInt64")       \
+  METHOD(GetBytes, "GetBytes() as String")                                      \
+  METHOD(GetAt, "Operator_Subscript(index as UInt64) as Boolean")               \
+  METHOD(SetAt, "Operator_Subscript(index as UInt64,assigns value as Boolean)") \
+  METHOD(Resize, "Operator_Redim(newSize as UInt64)")
+static REALmethodDefinition BitArrayMethods[] = OSK_METHOD_ROWS(BIT_ARRAY_ROWS);
+OSK_CHECK_ROWS(BIT_ARRAY_ROWS);
 
 namespace {
 REALclassDefinition BitArrayClass = {

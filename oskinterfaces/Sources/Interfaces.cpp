@@ -4,7 +4,7 @@
 // exact declarations.
 #include "PluginMain.h"
 
-static REALmethodDefinition IArrayMethods[] = {
+static constexpr REALmethodDefinition IArrayMethods[] = {
     OSK_INTERFACE_METHOD("Append(item as Object)"),
     OSK_INTERFACE_METHOD("Insert(Where as Integer,item as Object)"),
     OSK_INTERFACE_METHOD("RemoveAt(Where as Integer)"),
@@ -19,41 +19,47 @@ static REALmethodDefinition IArrayMethods[] = {
     OSK_INTERFACE_METHOD("Operator_Redim(newSize as Integer)"),
 };
 
-static REALmethodDefinition IArrayReaderMethods[] = {
+static constexpr REALmethodDefinition IArrayReaderMethods[] = {
     OSK_INTERFACE_METHOD("GetAt(n as Integer) as Object"),
     OSK_INTERFACE_METHOD("Count() as Integer"),
     OSK_INTERFACE_METHOD("Operator_Subscript(index as Integer) as Object"),  // from 2010.04
 };
 
-static REALmethodDefinition IIteratorMethods[] = {
+static constexpr REALmethodDefinition IIteratorMethods[] = {
     OSK_INTERFACE_METHOD("HasNext() as Boolean"),
     OSK_INTERFACE_METHOD("GetNext() as Object"),
     OSK_INTERFACE_METHOD("MoveFirst()"),
     OSK_INTERFACE_METHOD("PeekNext() as Object"),
 };
 
-static REALmethodDefinition IStringIteratorMethods[] = {
+static constexpr REALmethodDefinition IStringIteratorMethods[] = {
     OSK_INTERFACE_METHOD("HasNext() as Boolean"),
     OSK_INTERFACE_METHOD("GetNext() as String"),
     OSK_INTERFACE_METHOD("MoveFirst()"),
     OSK_INTERFACE_METHOD("PeekNext() as String"),
 };
 
-static REALmethodDefinition IComparerMethods[] = {
+static constexpr REALmethodDefinition IComparerMethods[] = {
     OSK_INTERFACE_METHOD("Compare(a as Object,b as Object) as Integer"),
 };
 
-static REALmethodDefinition IVariantComparerMethods[] = {
+static constexpr REALmethodDefinition IVariantComparerMethods[] = {
     OSK_INTERFACE_METHOD("Compare(a as Variant,b as Variant) as Integer"),
 };
 
-static REALmethodDefinition IVariantAddableMethods[] = {
+static constexpr REALmethodDefinition IVariantAddableMethods[] = {
     OSK_INTERFACE_METHOD("Add(item as Variant)"),
 };
 
-static REALmethodDefinition IObjectAddableMethods[] = {
+static constexpr REALmethodDefinition IObjectAddableMethods[] = {
     OSK_INTERFACE_METHOD("Add(item as Object)"),
 };
+
+static_assert(osk::RowsInRuns(IArrayMethods) && osk::RowsInRuns(IArrayReaderMethods) &&
+                  osk::RowsInRuns(IIteratorMethods) && osk::RowsInRuns(IStringIteratorMethods) &&
+                  osk::RowsInRuns(IComparerMethods) && osk::RowsInRuns(IVariantComparerMethods) &&
+                  osk::RowsInRuns(IVariantAddableMethods) && osk::RowsInRuns(IObjectAddableMethods),
+              "interface rows for every host first, then Operator_ rows");
 
 #define OSK_INTERFACE(name, rows, count) {kRecordVersion, name, rows, count, 0, 0}
 

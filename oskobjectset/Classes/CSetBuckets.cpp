@@ -14,47 +14,15 @@ constexpr RBInteger kSmallestShrinking = 8;
 constexpr RBInteger kLargestShrinking = 999;
 constexpr RBInteger kRestartSlots = 15;
 
-#ifdef OSK_SET_ALLOCATION_FAULTS
-long gAllowedAllocations = -1;   // before the first refusal; negative: no refusals
-long gRemainingRefusals = 0;     // negative: refuse for good
-long gRefusedAllocations = 0;
-
-bool RefuseAllocation() {
-  if (gAllowedAllocations < 0) return false;
-  if (gAllowedAllocations > 0) {
-    --gAllowedAllocations;
-    return false;
-  }
-  if (gRemainingRefusals == 0) return false;
-  if (gRemainingRefusals > 0) --gRemainingRefusals;
-  ++gRefusedAllocations;
-  return true;
-}
-#else
-constexpr bool RefuseAllocation() { return false; }
-#endif
-
 }  // namespace
 
 namespace oskset {
 
-void* AllocateBlock(std::size_t bytes) { return RefuseAllocation() ? nullptr : std::malloc(bytes); }
+void* AllocateBlock(std::size_t bytes) { return std::malloc(bytes); }
 
-void* ResizeBlock(void* block, std::size_t bytes) {
-  return RefuseAllocation() ? nullptr : std::realloc(block, bytes);
-}
+void* ResizeBlock(void* block, std::size_t bytes) { return std::realloc(block, bytes); }
 
 void FreeBlock(void* block) { std::free(block); }
-
-#ifdef OSK_SET_ALLOCATION_FAULTS
-void FailAllocationsAfter(long successes, long failures) {
-  gAllowedAllocations = successes;
-  gRemainingRefusals = failures;
-  gRefusedAllocations = 0;
-}
-
-long AllocationFailures() { return gRefusedAllocations; }
-#endif
 
 }  // namespace oskset
 

@@ -58,7 +58,7 @@ class CBuckets {
 namespace oskset {
 
 // Heap of the index and of the set's member array: malloc, realloc and free,
-// returning null on failure. Builds made for fault tests can fail them on demand.
+// returning null on failure.
 void* AllocateBlock(std::size_t bytes);
 void* ResizeBlock(void* block, std::size_t bytes);
 void FreeBlock(void* block);
@@ -84,15 +84,6 @@ void Destroy(T* object) {
   object->~T();
   FreeBlock(object);
 }
-
-#ifdef OSK_SET_ALLOCATION_FAULTS
-// Lets the next `successes` allocations through, then refuses `failures` of
-// them (every one when negative) and lets the rest through. A negative
-// `successes` refuses nothing.
-void FailAllocationsAfter(long successes, long failures = -1);
-// Allocations refused since the last FailAllocationsAfter.
-long AllocationFailures();
-#endif
 
 }  // namespace oskset
 

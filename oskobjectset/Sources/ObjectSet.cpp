@@ -384,27 +384,26 @@ REALproperty ResourceProperties[] = {
     OSK_PROPERTY("LastError", "Integer", SetGetLastError),
 };
 
-REALmethodDefinition ObjectSetMethods[] = {
-    OSK_METHOD(SetAdd, "Add(item as Object)"),
-    OSK_METHOD(SetExists, "Exists(item as Object) as Boolean"),
-    OSK_METHOD(SetRemove, "Remove(Index as Integer)"),
-    OSK_METHOD(SetRemoveByValue, "Remove(item as Object)"),
-    OSK_METHOD(SetSort, "Sort(ascending as Boolean,comparer as IComparer)"),
-    OSK_METHOD(SetClear, "Clear()"),
-    OSK_METHOD(SetGetSize, "Count() as Integer"),
-    OSK_METHOD(SetGetItemByIndex, "GetAt(n as Integer) as Object"),
-    OSK_METHOD(GetHasNext, "HasNext() as Boolean"),
-    OSK_METHOD(GetNext, "GetNext() as Object"),
-    OSK_METHOD(SetMoveFirst, "MoveFirst()"),
-    OSK_METHOD(SetAddItems, "AddItems(iter as IIterator)"),
-    OSK_METHOD(SetPeekNext, "PeekNext() as Object"),
-    // From 2010.04.
-    OSK_METHOD(SetGetItemByIndex, "Operator_Subscript(index as Integer) as Object"),
-    // From 2019.02: the host's for-each loop.
-    OSK_ITERATION_METHOD(Iterable, "Iterator() as Iterator"),
-    OSK_ITERATION_METHOD(MoveNext, "MoveNext() as Boolean"),
-    OSK_ITERATION_METHOD(GetValue, "Value() as Variant"),
-};
+#define OBJECT_SET_ROWS(METHOD, SETTER, ITERATION)                            \
+  METHOD(SetAdd, "Add(item as Object)")                                       \
+  METHOD(SetExists, "Exists(item as Object) as Boolean")                      \
+  METHOD(SetRemove, "Remove(Index as Integer)")                               \
+  METHOD(SetRemoveByValue, "Remove(item as Object)")                          \
+  METHOD(SetSort, "Sort(ascending as Boolean,comparer as IComparer)")         \
+  METHOD(SetClear, "Clear()")                                                 \
+  METHOD(SetGetSize, "Count() as Integer")                                    \
+  METHOD(SetGetItemByIndex, "GetAt(n as Integer) as Object")                  \
+  METHOD(GetHasNext, "HasNext() as Boolean")                                  \
+  METHOD(GetNext, "GetNext() as Object")                                      \
+  METHOD(SetMoveFirst, "MoveFirst()")                                         \
+  METHOD(SetAddItems, "AddItems(iter as IIterator)")                          \
+  METHOD(SetPeekNext, "PeekNext() as Object")                                 \
+  /* From 2010.04. */                                                         \
+  METHOD(SetGetItemByIndex, "Operator_Subscript(index as Integer) as Object") \
+  /* From 2019.02: the host's for-each loop. */                               \
+  OSK_HOST_ITERATION_ROWS(ITERATION)
+REALmethodDefinition ObjectSetMethods[] = OSK_METHOD_ROWS(OBJECT_SET_ROWS);
+OSK_CHECK_ROWS(OBJECT_SET_ROWS);
 
 const char kInterfaceList[] = "IArrayReader,IIterator,IObjectAddable";
 const char kIterableInterfaceList[] = "IArrayReader,IIterator,IObjectAddable,Iterable,Iterator";

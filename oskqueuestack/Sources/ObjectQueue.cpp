@@ -170,34 +170,33 @@ static REALobject GetValue(REALobject instance) { return ObjectQueueNext(instanc
 // ---------------------------------------------------------------------------
 // Registration records
 
-static REALmethodDefinition ObjectQueueMethods[] = {
-    OSK_METHOD(ObjectQueuePush, "Push(item as Object)"),
-    OSK_METHOD(ObjectQueueFront, "Front() as Object"),
-    OSK_METHOD(ObjectQueuePop, "Pop()"),
-    OSK_METHOD(ObjectQueueBack, "Back() as Object"),
-    // IIterator
-    OSK_METHOD(ObjectQueueHasNext, "HasNext() as Boolean"),
-    OSK_METHOD(ObjectQueueNext, "GetNext() as Object"),
-    OSK_METHOD(ObjectQueueMoveFirst, "MoveFirst()"),
-    OSK_METHOD(ObjectQueueAddItems, "AddItems(iter as IIterator)"),
-    OSK_METHOD(ObjectQueuePeekNext, "PeekNext() as Object"),
-    // IObjectAddable
-    OSK_METHOD(ObjectQueuePush, "Add(item as Object)"),
-    // The host's Iterable and Iterator, exposed from 2019.02.
-    OSK_ITERATION_METHOD(Iterable, "Iterator() as Iterator"),
-    OSK_ITERATION_METHOD(MoveNext, "MoveNext() as Boolean"),
-    OSK_ITERATION_METHOD(GetValue, "Value() as Variant"),
-};
-const std::size_t queuestack::kObjectQueueTableRows = OSK_COUNT(ObjectQueueMethods);
+#define OBJECT_QUEUE_ROWS(METHOD, SETTER, ITERATION)            \
+  METHOD(ObjectQueuePush, "Push(item as Object)")               \
+  METHOD(ObjectQueueFront, "Front() as Object")                 \
+  METHOD(ObjectQueuePop, "Pop()")                               \
+  METHOD(ObjectQueueBack, "Back() as Object")                   \
+  /* IIterator */                                               \
+  METHOD(ObjectQueueHasNext, "HasNext() as Boolean")            \
+  METHOD(ObjectQueueNext, "GetNext() as Object")                \
+  METHOD(ObjectQueueMoveFirst, "MoveFirst()")                   \
+  METHOD(ObjectQueueAddItems, "AddItems(iter as IIterator)")    \
+  METHOD(ObjectQueuePeekNext, "PeekNext() as Object")           \
+  /* IObjectAddable */                                          \
+  METHOD(ObjectQueuePush, "Add(item as Object)")                \
+  /* The host's Iterable and Iterator, exposed from 2019.02. */ \
+  OSK_HOST_ITERATION_ROWS(ITERATION)
+static REALmethodDefinition ObjectQueueMethods[] = OSK_METHOD_ROWS(OBJECT_QUEUE_ROWS);
+OSK_CHECK_ROWS(OBJECT_QUEUE_ROWS);
 
-static REALmethodDefinition VariantQueueMethods[] = {
-    OSK_METHOD(ObjectQueuePush, "Push(item as Variant)"),
-    OSK_METHOD(ObjectQueueFront, "Front() as Variant"),
-    OSK_METHOD(ObjectQueuePop, "Pop()"),
-    OSK_METHOD(ObjectQueueBack, "Back() as Variant"),
-    // IVariantAddable
-    OSK_METHOD(ObjectQueuePush, "Add(item as Variant)"),
-};
+#define VARIANT_QUEUE_ROWS(METHOD, SETTER, ITERATION) \
+  METHOD(ObjectQueuePush, "Push(item as Variant)")    \
+  METHOD(ObjectQueueFront, "Front() as Variant")      \
+  METHOD(ObjectQueuePop, "Pop()")                     \
+  METHOD(ObjectQueueBack, "Back() as Variant")        \
+  /* IVariantAddable */                               \
+  METHOD(ObjectQueuePush, "Add(item as Variant)")
+static REALmethodDefinition VariantQueueMethods[] = OSK_METHOD_ROWS(VARIANT_QUEUE_ROWS);
+OSK_CHECK_ROWS(VARIANT_QUEUE_ROWS);
 
 static REALproperty ObjectQueueProperties[] = {
     OSK_PROPERTY("Size", "Integer", ObjectQueueGetSize),

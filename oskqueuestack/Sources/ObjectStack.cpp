@@ -141,32 +141,31 @@ static REALobject GetValue(REALobject instance) { return ObjectStackNext(instanc
 // ---------------------------------------------------------------------------
 // Registration records
 
-static REALmethodDefinition ObjectStackMethods[] = {
-    OSK_METHOD(ObjectStackPush, "Push(item as Object)"),
-    OSK_METHOD(ObjectStackTop, "Top() as Object"),
-    OSK_METHOD(ObjectStackPop, "Pop()"),
-    // IIterator
-    OSK_METHOD(ObjectStackHasNext, "HasNext() as Boolean"),
-    OSK_METHOD(ObjectStackNext, "GetNext() as Object"),
-    OSK_METHOD(ObjectStackMoveFirst, "MoveFirst()"),
-    OSK_METHOD(ObjectStackAddItems, "AddItems(iter as IIterator)"),
-    OSK_METHOD(ObjectStackPeekNext, "PeekNext() as Object"),
-    // IObjectAddable
-    OSK_METHOD(ObjectStackPush, "Add(item as Object)"),
-    // The host's Iterable and Iterator, exposed from 2019.02.
-    OSK_ITERATION_METHOD(Iterable, "Iterator() as Iterator"),
-    OSK_ITERATION_METHOD(MoveNext, "MoveNext() as Boolean"),
-    OSK_ITERATION_METHOD(GetValue, "Value() as Variant"),
-};
-const std::size_t queuestack::kObjectStackTableRows = OSK_COUNT(ObjectStackMethods);
+#define OBJECT_STACK_ROWS(METHOD, SETTER, ITERATION)            \
+  METHOD(ObjectStackPush, "Push(item as Object)")               \
+  METHOD(ObjectStackTop, "Top() as Object")                     \
+  METHOD(ObjectStackPop, "Pop()")                               \
+  /* IIterator */                                               \
+  METHOD(ObjectStackHasNext, "HasNext() as Boolean")            \
+  METHOD(ObjectStackNext, "GetNext() as Object")                \
+  METHOD(ObjectStackMoveFirst, "MoveFirst()")                   \
+  METHOD(ObjectStackAddItems, "AddItems(iter as IIterator)")    \
+  METHOD(ObjectStackPeekNext, "PeekNext() as Object")           \
+  /* IObjectAddable */                                          \
+  METHOD(ObjectStackPush, "Add(item as Object)")                \
+  /* The host's Iterable and Iterator, exposed from 2019.02. */ \
+  OSK_HOST_ITERATION_ROWS(ITERATION)
+static REALmethodDefinition ObjectStackMethods[] = OSK_METHOD_ROWS(OBJECT_STACK_ROWS);
+OSK_CHECK_ROWS(OBJECT_STACK_ROWS);
 
-static REALmethodDefinition VariantStackMethods[] = {
-    OSK_METHOD(ObjectStackPush, "Push(item as Variant)"),
-    OSK_METHOD(ObjectStackTop, "Top() as Variant"),
-    OSK_METHOD(ObjectStackPop, "Pop()"),
-    // IVariantAddable
-    OSK_METHOD(ObjectStackPush, "Add(item as Variant)"),
-};
+#define VARIANT_STACK_ROWS(METHOD, SETTER, ITERATION) \
+  METHOD(ObjectStackPush, "Push(item as Variant)")    \
+  METHOD(ObjectStackTop, "Top() as Variant")          \
+  METHOD(ObjectStackPop, "Pop()")                     \
+  /* IVariantAddable */                               \
+  METHOD(ObjectStackPush, "Add(item as Variant)")
+static REALmethodDefinition VariantStackMethods[] = OSK_METHOD_ROWS(VARIANT_STACK_ROWS);
+OSK_CHECK_ROWS(VARIANT_STACK_ROWS);
 
 static REALproperty ObjectStackProperties[] = {
     OSK_PROPERTY("Size", "Integer", ObjectStackGetSize),

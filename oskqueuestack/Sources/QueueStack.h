@@ -28,13 +28,8 @@ extern REALclassDefinition VariantQueueClass;
 extern REALclassDefinition ObjectStackClass;
 extern REALclassDefinition VariantStackClass;
 
-// Table sizes and interface lists; the host version decides how many rows
-// of each table a host reads (osk::RowsForVersion).
+// Interface lists; the host version decides which one a class registers.
 namespace queuestack {
-
-// Rows in the method tables of the object classes, iteration rows included.
-extern const std::size_t kObjectQueueTableRows;
-extern const std::size_t kObjectStackTableRows;
 
 inline constexpr char kObjectInterfaces[] = "IIterator,IObjectAddable";
 // From 2019.02 the object classes also take part in the host's for-each loop.

@@ -1,5 +1,7 @@
 // Entry of the queue and stack plug-in: binds the host's reference counting
 // and registers ObjectStack, VariantStack, ObjectQueue and VariantQueue.
+#include <initializer_list>
+
 #include "QueueStack.h"
 
 OskObjectProc OskLockObject = nullptr;
@@ -18,10 +20,10 @@ void PluginEntry(void) {
   const char* objectInterfaces = iteration ? queuestack::kObjectIterableInterfaces : queuestack::kObjectInterfaces;
   ObjectStackClass.interfaces = objectInterfaces;
   ObjectQueueClass.interfaces = objectInterfaces;
-  ObjectStackClass.methodCount =
-      osk::RowsForVersion(ObjectStackClass.methods, queuestack::kObjectStackTableRows, version);
-  ObjectQueueClass.methodCount =
-      osk::RowsForVersion(ObjectQueueClass.methods, queuestack::kObjectQueueTableRows, version);
+  // Each record starts out counting its whole table.
+  for (REALclassDefinition* definition : {&ObjectStackClass, &ObjectQueueClass}) {
+    definition->methodCount = osk::RowsForVersion(definition->methods, definition->methodCount, version);
+  }
 
   REALclassDefinition* const registrationOrder[] = {
       &ObjectStackClass, &VariantStackClass, &ObjectQueueClass, &VariantQueueClass};

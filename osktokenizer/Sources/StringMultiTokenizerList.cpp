@@ -374,18 +374,11 @@ REALproperty StringMultiTokenizerListProperties[] = {
     OSK_PROPERTY("HasMoreTokens", "Boolean", HasMoreTokens),
 };
 
-REALmethodDefinition StringMultiTokenizerListMethods[] = {
-    OSK_METHOD(StringTokenizerListConstructor, "Constructor(str as String,delims as IStringIterator)"),
-    OSK_METHOD(NextToken, "NextToken() as String"),
-    OSK_METHOD(SkipTokens, "SkipTokens(count as Integer)"),
-    OSK_METHOD(IteratorHasNext, "HasNext() as Boolean"),
-    OSK_METHOD(NextToken, "GetNext() as String"),
-    OSK_METHOD(IteratorMoveFirst, "MoveFirst()"),
-    OSK_METHOD(IteratorPeekNext, "PeekNext() as String"),
-    OSK_ITERATION_METHOD(Iterable, "Iterator() as Iterator"),
-    OSK_ITERATION_METHOD(MoveNext, "MoveNext() as Boolean"),
-    OSK_ITERATION_METHOD(GetValue, "Value() as Variant"),
-};
+#define STRING_MULTI_TOKENIZER_LIST_ROWS(METHOD, SETTER, ITERATION)                              \
+  METHOD(StringTokenizerListConstructor, "Constructor(str as String,delims as IStringIterator)") \
+  OSK_TOKEN_LIST_ROWS(METHOD, ITERATION)
+REALmethodDefinition StringMultiTokenizerListMethods[] = OSK_METHOD_ROWS(STRING_MULTI_TOKENIZER_LIST_ROWS);
+OSK_CHECK_ROWS(STRING_MULTI_TOKENIZER_LIST_ROWS);
 
 }  // namespace
 
@@ -394,4 +387,3 @@ REALclassDefinition StringMultiTokenizerListClass = {
     StringTokenizerListDestructor, StringMultiTokenizerListProperties,
     OSK_COUNT(StringMultiTokenizerListProperties), StringMultiTokenizerListMethods, OSK_COUNT(StringMultiTokenizerListMethods), {},
     osktokenizer::kInterfaces, {}, nullptr, 0, 0, {}};
-const std::size_t osktokenizer::kMultiTableRows = OSK_COUNT(StringMultiTokenizerListMethods);

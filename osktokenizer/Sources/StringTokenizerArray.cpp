@@ -166,18 +166,17 @@ REALproperty StringTokenizerArrayProperties[] = {
     OSK_PROPERTY("TokenCount", "Integer", TokenCount),
 };
 
-REALmethodDefinition StringTokenizerArrayMethods[] = {
-    OSK_METHOD(StringTokenizerArrayConstructor, "Constructor(str as String,delim as String)"),
-    OSK_METHOD(TokenAt, "TokenAt(n as Integer) as String"),
-    OSK_METHOD(Iterator_HasNext, "HasNext() as Boolean"),
-    OSK_METHOD(Iterator_Next, "GetNext() as String"),
-    OSK_METHOD(Iterator_MoveFirst, "MoveFirst()"),
-    OSK_METHOD(Iterator_PeekNext, "PeekNext() as String"),
-    OSK_METHOD(TokenAt, "Operator_Subscript(index as Integer) as String"),
-    OSK_ITERATION_METHOD(Iterable, "Iterator() as Iterator"),
-    OSK_ITERATION_METHOD(MoveNext, "MoveNext() as Boolean"),
-    OSK_ITERATION_METHOD(GetValue, "Value() as Variant"),
-};
+#define STRING_TOKENIZER_ARRAY_ROWS(METHOD, SETTER, ITERATION)                          \
+  METHOD(StringTokenizerArrayConstructor, "Constructor(str as String,delim as String)") \
+  METHOD(TokenAt, "TokenAt(n as Integer) as String")                                    \
+  METHOD(Iterator_HasNext, "HasNext() as Boolean")                                      \
+  METHOD(Iterator_Next, "GetNext() as String")                                          \
+  METHOD(Iterator_MoveFirst, "MoveFirst()")                                             \
+  METHOD(Iterator_PeekNext, "PeekNext() as String")                                     \
+  METHOD(TokenAt, "Operator_Subscript(index as Integer) as String")                     \
+  OSK_HOST_ITERATION_ROWS(ITERATION)
+REALmethodDefinition StringTokenizerArrayMethods[] = OSK_METHOD_ROWS(STRING_TOKENIZER_ARRAY_ROWS);
+OSK_CHECK_ROWS(STRING_TOKENIZER_ARRAY_ROWS);
 
 }  // namespace
 
@@ -185,4 +184,3 @@ REALclassDefinition StringTokenizerArrayClass = {
     kRecordVersion, "StringTokenizerArray", nullptr, sizeof(StringTokenizerArrayData), 0, nullptr,
     StringTokenizerArrayDestructor, StringTokenizerArrayProperties, OSK_COUNT(StringTokenizerArrayProperties),
     StringTokenizerArrayMethods, OSK_COUNT(StringTokenizerArrayMethods), {}, osktokenizer::kInterfaces, {}, nullptr, 0, 0, {}};
-const std::size_t osktokenizer::kArrayTableRows = OSK_COUNT(StringTokenizerArrayMethods);

@@ -137,18 +137,11 @@ REALproperty StringTokenizerListProperties[] = {
     OSK_PROPERTY("HasMoreTokens", "Boolean", HasMoreTokens),
 };
 
-REALmethodDefinition StringTokenizerListMethods[] = {
-    OSK_METHOD(StringTokenizerListConstructor, "Constructor(str as String,delim as String)"),
-    OSK_METHOD(NextToken, "NextToken() as String"),
-    OSK_METHOD(SkipTokens, "SkipTokens(count as Integer)"),
-    OSK_METHOD(IteratorHasNext, "HasNext() as Boolean"),
-    OSK_METHOD(NextToken, "GetNext() as String"),
-    OSK_METHOD(IteratorMoveFirst, "MoveFirst()"),
-    OSK_METHOD(IteratorPeekNext, "PeekNext() as String"),
-    OSK_ITERATION_METHOD(Iterable, "Iterator() as Iterator"),
-    OSK_ITERATION_METHOD(MoveNext, "MoveNext() as Boolean"),
-    OSK_ITERATION_METHOD(GetValue, "Value() as Variant"),
-};
+#define STRING_TOKENIZER_LIST_ROWS(METHOD, SETTER, ITERATION)                          \
+  METHOD(StringTokenizerListConstructor, "Constructor(str as String,delim as String)") \
+  OSK_TOKEN_LIST_ROWS(METHOD, ITERATION)
+REALmethodDefinition StringTokenizerListMethods[] = OSK_METHOD_ROWS(STRING_TOKENIZER_LIST_ROWS);
+OSK_CHECK_ROWS(STRING_TOKENIZER_LIST_ROWS);
 
 }  // namespace
 
@@ -156,7 +149,6 @@ REALclassDefinition StringTokenizerListClass = {
     kRecordVersion, "StringTokenizerList", nullptr, sizeof(StringTokenizerListData), 0, nullptr,
     StringTokenizerListDestructor, StringTokenizerListProperties, OSK_COUNT(StringTokenizerListProperties),
     StringTokenizerListMethods, OSK_COUNT(StringTokenizerListMethods), {}, osktokenizer::kInterfaces, {}, nullptr, 0, 0, {}};
-const std::size_t osktokenizer::kListTableRows = OSK_COUNT(StringTokenizerListMethods);
 
 namespace {
 
@@ -198,13 +190,13 @@ void PluginEntry(void) {
 
   const char* interfaces =
       osk::HasHostIteration(version) ? osktokenizer::kInterfacesWithIteration : osktokenizer::kInterfaces;
-  const std::pair<REALclassDefinition*, std::size_t> tables[] = {
-      {&StringTokenizerListClass, osktokenizer::kListTableRows},
-      {&StringTokenizerArrayClass, osktokenizer::kArrayTableRows},
-      {&StringMultiTokenizerListClass, osktokenizer::kMultiTableRows}};
-  for (const auto& [definition, tableRows] : tables) {
+  // Each record starts out counting its whole table; a host reads as many
+  // rows as its version knows: the subscript row of the array from 2010.04,
+  // the three host iteration rows of every class from 2019.02.
+  for (REALclassDefinition* definition :
+       {&StringTokenizerListClass, &StringTokenizerArrayClass, &StringMultiTokenizerListClass}) {
     definition->interfaces = interfaces;
-    definition->methodCount = osk::RowsForVersion(definition->methods, tableRows, version);
+    definition->methodCount = osk::RowsForVersion(definition->methods, definition->methodCount, version);
   }
 
   const bool arrayEntries = lockString && len && inStr && mid;

@@ -27,12 +27,17 @@ constexpr RBInteger kNoPosition = -1;
 // Where every scan starts: the first character.
 constexpr RBInteger kFirstPosition = 1;
 
-// Rows in each class's method table; a host reads as many as its version
-// knows (osk::RowsForVersion): the subscript row of the array from 2010.04,
-// the three host iteration rows of every class from 2019.02.
-extern const std::size_t kListTableRows;
-extern const std::size_t kArrayTableRows;
-extern const std::size_t kMultiTableRows;
+// The rows that StringTokenizerList and StringMultiTokenizerList share after
+// their Constructor row: the token walk, IStringIterator and the host's
+// for-each rows. Each of the two units names its functions alike.
+#define OSK_TOKEN_LIST_ROWS(METHOD, ITERATION)        \
+  METHOD(NextToken, "NextToken() as String")          \
+  METHOD(SkipTokens, "SkipTokens(count as Integer)")  \
+  METHOD(IteratorHasNext, "HasNext() as Boolean")     \
+  METHOD(NextToken, "GetNext() as String")            \
+  METHOD(IteratorMoveFirst, "MoveFirst()")            \
+  METHOD(IteratorPeekNext, "PeekNext() as String")    \
+  OSK_HOST_ITERATION_ROWS(ITERATION)
 
 constexpr const char* kInterfaces = "IStringIterator";
 constexpr const char* kInterfacesWithIteration = "IStringIterator,Iterable,Iterator";

@@ -102,6 +102,13 @@ class Trial {
   // The instance under test (kept apart so that it can be made by the operation).
   REALobject subject = nullptr;
   void SetSubject(ObjectRef object) { subject = Hold(std::move(object), "subject"); }
+  // An iterator that the operation reads from, and the items it holds.
+  REALobject source = nullptr;
+  std::vector<REALobject> sourceItems;
+  void SetSource(std::vector<REALobject> items) {
+    sourceItems = items;
+    source = Hold(fixtures::ObjectIterator(h, items), "source");
+  }
 
   std::string Name(REALobject object) const {
     if (object == nullptr) return "nil";
@@ -111,6 +118,7 @@ class Trial {
   void ReleaseAll() {
     while (!held_.empty()) held_.pop_back();
     subject = nullptr;
+    source = nullptr;
   }
 
   Host& h;
@@ -155,7 +163,17 @@ struct Scenario {
   // tells whether the operation saw a refusal and `unchanged` whether the
   // instance shows what it showed before.
   std::function<void(Trial&, bool failed, bool unchanged)> afterwards;
+  // Optional: checks made at once after the operation, before the snapshot
+  // (which may move a cursor).
+  std::function<void(Trial&)> settled = nullptr;
 };
+
+// An AddItems that stopped early took no value it could not store: the
+// source's cursor is on the first item not added.
+void SourceResumesAfterTheAdded(Trial& r, std::size_t added) {
+  const REALobject next = r.h.Call(r.source, "PeekNext() as Object").Object();
+  EXPECT_EQ(r.Name(next), added < r.sourceItems.size() ? r.Name(r.sourceItems[added]) : "nil");
+}
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
@@ -468,12 +486,51 @@ std::vector<Scenario> Scenarios() {
   add({"SetAddGrowingTheArray", "oskobjectset", true, [](Trial& r) { NewSet(r, 40); },
        [](Trial& r) { r.h.Call(r.subject, "Add(item as Object)", r.Plain()); }, SetSnapshot,
        Outcome::AsBeforeOrDone, set});
-  add({"SetAddItems", "oskobjectset", true, [](Trial& r) { NewSet(r, 30); },
+  // A refused AddItems stops at the item it could not add and says so; the
+  // source goes on after it. With 130 to 250 members the index nests
+  // tables under its colliding slots.
+  const auto setAddItems = [](int members, int added) {
+    return [members, added](Trial& r) {
+      NewSet(r, members);
+      r.SetSource(r.Plains(added));
+    };
+  };
+  const auto setAddedFromSource = [](Trial& r, bool failed, bool) {
+    if (failed) {
+      EXPECT_EQ(r.h.Get(r.subject, "LastError").AsInteger(), -3);
+    }
+    // AddItems stopped right after the item it could not add; the rest of
+    // the source goes in now.
+    r.h.Call(r.subject, "AddItems(iter as IIterator)", r.source);
+    std::vector<std::string> missing;
+    for (REALobject item : r.sourceItems) {
+      if (!r.h.Call(r.subject, "Exists(item as Object) as Boolean", item).AsBool()) missing.push_back(r.Name(item));
+    }
+    EXPECT_LE(missing.size(), failed ? 1u : 0u) << ::testing::PrintToString(missing);
+    SetAfterwards(r);
+  };
+  const auto addItemsFromSource = [](Trial& r) { r.h.Call(r.subject, "AddItems(iter as IIterator)", r.source); };
+  add({"SetAddItems", "oskobjectset", true, setAddItems(30, 100), addItemsFromSource, SetSnapshot,
+       Outcome::ItemByItem, setAddedFromSource});
+  add({"SetAddItemsNestingTables", "oskobjectset", true, setAddItems(130, 120), addItemsFromSource, SetSnapshot,
+       Outcome::ItemByItem, setAddedFromSource});
+  // A set whose constructor found no memory answers as an empty set, refuses
+  // adds with LastError -3, and builds what it lacks once memory is back.
+  add({"SetCreateAndUse", "oskobjectset", true, [](Trial&) {},
        [](Trial& r) {
-         ObjectRef source = fixtures::ObjectIterator(r.h, r.Plains(100));
-         r.h.Call(r.subject, "AddItems(iter as IIterator)", source);
+         r.SetSubject(r.h.New("ObjectSet"));
+         r.h.Call(r.subject, "Add(item as Object)", r.Plain());
        },
-       SetSnapshot, Outcome::ItemByItem, setKept});
+       SetSnapshot, Outcome::ItemByItem,
+       [](Trial& r, bool, bool) {
+         if (r.h.Call(r.subject, "Count() as Integer").AsInteger() == 0) {
+           EXPECT_EQ(r.h.Get(r.subject, "LastError").AsInteger(), -3);
+           EXPECT_EQ(r.h.Call(r.subject, "GetNext() as Object").Object(), nullptr);
+           r.h.Call(r.subject, "Remove(Index as Integer)", RBInteger{0});
+           EXPECT_EQ(r.h.Get(r.subject, "LastError").AsInteger(), -2);
+         }
+         SetAfterwards(r);
+       }});
   add({"SetClear", "oskobjectset", true, [](Trial& r) { NewSet(r, 50); },
        [](Trial& r) { r.h.Call(r.subject, "Clear()"); }, SetSnapshot, Outcome::AsBeforeOrDone, setKept});
   add({"SetRemoveAndSort", "oskobjectset", false, [](Trial& r) { NewSet(r, 50); },
@@ -509,6 +566,17 @@ std::vector<Scenario> Scenarios() {
        Outcome::AsBeforeOrDone, bits});
   add({"BitInsertAtFullBuffer", "oskbitvector", true, fullBits,
        [](Trial& r) { r.h.Call(r.subject, "Insert(where as UInt64,value as Boolean)", uint64_t{3}, true); },
+       BitSnapshot, Outcome::AsBeforeOrDone, bits});
+  add({"BitInsertPastEndAtFullBuffer", "oskbitvector", true, fullBits,
+       [](Trial& r) { r.h.Call(r.subject, "Insert(where as UInt64,value as Boolean)", uint64_t{5000}, true); },
+       BitSnapshot, Outcome::AsBeforeOrDone, bits});
+  // Sizes beyond the largest buffer never reach the allocator.
+  add({"BitSizesBeyondTheLargestBuffer", "oskbitvector", false, fullBits, [](Trial& r) {
+         for (uint64_t m : {UINT64_MAX, uint64_t{1} << 63, uint64_t{1} << 62}) {
+           r.h.Call(r.subject, "Resize(newCount as UInt64)", m);
+           r.h.Call(r.subject, "Operator_Redim(newSize as UInt64)", m);
+         }
+       },
        BitSnapshot, Outcome::AsBeforeOrDone, bits});
   const auto tightBits = [](Trial& r) {
     r.SetSubject(r.h.New("BitArray"));
@@ -559,15 +627,28 @@ std::vector<Scenario> Scenarios() {
     add({cls + "Pop", "oskqueuestack", false, [cls](Trial& r) { FillContainer(r, cls.c_str(), 3); },
          [](Trial& r) { r.h.Call(r.subject, "Pop()"); }, snap, Outcome::AsBeforeOrDone, after});
     if (k.iterable) {
-      add({cls + "AddItems", "oskqueuestack", true, [cls](Trial& r) { FillContainer(r, cls.c_str(), 2); },
-           [](Trial& r) {
-             ObjectRef source = fixtures::ObjectIterator(r.h, r.Plains(5));
-             r.h.Call(r.subject, "AddItems(iter as IIterator)", source);
+      // A node is allocated before each value is taken, so the source keeps
+      // the value that could not be added.
+      add({cls + "AddItems", "oskqueuestack", true,
+           [cls](Trial& r) {
+             FillContainer(r, cls.c_str(), 2);
+             r.SetSource(r.Plains(5));
            },
-           snap, Outcome::ItemByItem, after});
+           [](Trial& r) { r.h.Call(r.subject, "AddItems(iter as IIterator)", r.source); }, snap,
+           Outcome::ItemByItem, after,
+           [](Trial& r) { SourceResumesAfterTheAdded(r, r.h.Get(r.subject, "Size").AsInteger() - 2); }});
+      // A queue copying itself stops with its cursor on the first value not copied.
+      std::function<void(Trial&)> cursorOnFirstNotCopied;
+      if (!k.stack) {
+        cursorOnFirstNotCopied = [](Trial& r) {
+          const int64_t copied = r.h.Get(r.subject, "Size").AsInteger() - 4;
+          const REALobject next = r.h.Call(r.subject, "PeekNext() as Object").Object();
+          EXPECT_EQ(r.Name(next), copied < 4 ? "o" + std::to_string(copied) : "nil");
+        };
+      }
       add({cls + "AddItemsFromItself", "oskqueuestack", true, [cls](Trial& r) { FillContainer(r, cls.c_str(), 4); },
            [](Trial& r) { r.h.Call(r.subject, "AddItems(iter as IIterator)", r.subject); }, snap,
-           Outcome::ItemByItem, after});
+           Outcome::ItemByItem, after, cursorOnFirstNotCopied});
     }
   }
 
@@ -700,6 +781,7 @@ TEST_P(AllocationSweep, EveryAllocationFails) {
     s.operation(r);
     requests = gSwitch.requests;
     gSwitch.Disarm();
+    if (s.settled) s.settled(r);
     done = s.snapshot(r);
     s.afterwards(r, false, done == before);
     r.ReleaseAll();
@@ -720,6 +802,7 @@ TEST_P(AllocationSweep, EveryAllocationFails) {
       s.operation(r);
       const long refused = gSwitch.refused;
       gSwitch.Disarm();
+      if (s.settled) s.settled(r);
       ++runs;
       const Snapshot after = s.snapshot(r);
       const bool unchanged = after == before;
@@ -769,6 +852,64 @@ TEST(AllocationSweepLoad, RegistrationNeedsNoMemory) {
     EXPECT_EQ(requests, 0);
     EXPECT_TRUE(gSwitch.live.empty());
   }
+  gSwitch = Switch();
+}
+
+// The span table of StringTokenizerArray, seen through the instance data:
+// after its first one-entry block it grows by 40 entries at a time, one
+// request per step (no step for an empty delimiter), and when a step is
+// refused it keeps the tokens found so far.
+struct TokenArrayData {
+  REALstring source, delimiter;
+  RBInteger position, delimLength;
+  const void* spans;
+  RBInteger count, capacity, cursor;
+};
+
+TEST(AllocationSweepSpanTable, GrowsByFortyEntriesAndKeepsWhatItFoundWhenRefused) {
+  if (!Built("osktokenizer")) GTEST_SKIP() << "osktokenizer is not built for this target";
+  gSwitch = Switch();
+  std::unique_ptr<Host> host = NewHost("osktokenizer");
+  // Splits `tokens` one-letter tokens with the `failAt`th request refused (0: none).
+  auto split = [&](int tokens, const char* delimiter, long failAt) {
+    std::string text;
+    for (int i = 0; i < tokens; ++i) text += std::string(i ? "," : "") + static_cast<char>('a' + i % 26);
+    ObjectRef array = host->New("StringTokenizerArray");
+    gSwitch.Arm(failAt, false);
+    host->Call(array, "Constructor(str as String,delim as String)", host->NewString(text), host->NewString(delimiter));
+    const long requests = gSwitch.requests;
+    gSwitch.Disarm();
+    const TokenArrayData data = *static_cast<const TokenArrayData*>(host->InstanceData(array));
+    EXPECT_EQ(data.position, -1);
+    EXPECT_EQ(host->Get(array, "TokenCount").AsInteger(), data.count);
+    EXPECT_EQ(host->Call(array, "HasNext() as Boolean").AsBool(), data.count > 0);
+    return std::make_pair(data, requests);
+  };
+  const struct {
+    int tokens;
+    RBInteger capacity;
+    long steps;
+  } growth[] = {{1, 40, 1}, {40, 40, 1}, {41, 80, 2}, {80, 80, 2}, {81, 120, 3}, {200, 200, 5}};
+  for (const auto& c : growth) {
+    SCOPED_TRACE(c.tokens);
+    const auto [data, requests] = split(c.tokens, ",", 0);
+    EXPECT_EQ(data.count, c.tokens);
+    EXPECT_EQ(data.capacity, c.capacity);
+    EXPECT_EQ(requests, 1 + c.steps);
+  }
+  const auto [none, noRequests] = split(3, "", 0);
+  EXPECT_EQ(none.count, 0);
+  EXPECT_EQ(none.capacity, 0);
+  EXPECT_EQ(noRequests, 1);
+  for (long refusedStep : {1, 2, 3}) {
+    SCOPED_TRACE(refusedStep);
+    const auto [data, requests] = split(100, ",", 1 + refusedStep);
+    EXPECT_EQ(data.count, (refusedStep - 1) * 40);
+    EXPECT_EQ(data.capacity, data.count);
+    EXPECT_EQ(requests, 1 + refusedStep);
+  }
+  host.reset();
+  EXPECT_TRUE(gSwitch.live.empty());
   gSwitch = Switch();
 }
 

@@ -1,10 +1,13 @@
 # Installs the build into a fresh prefix and checks what lands there: the
 # plug-ins of the target, stripped, each exporting exactly its two entries;
-# the reference pages; the host note. Then packs the build and checks the
-# archive's name and contents.
+# the reference pages; the host note; no test hook in any plug-in. Then
+# packs the build and checks the archive's name and contents.
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DTARGET=linux-x86_64 -DVERSION=1.0.0
-#         "-DPLUGINS=a;b" -DNM=... -DREADELF=... -DCPACK=... -P CheckInstall.cmake
+#         "-DPLUGINS=a;b" -DNM=... -DREADELF=... -DCPACK=... -DHOOKED_COPY=... -P CheckInstall.cmake
+#
+# HOOKED_COPY is a plug-in built with the allocation switch of the tests: the
+# hook scan must find the switch there, or it could not find it anywhere.
 set(failures "")
 macro(fail message)
   string(APPEND failures "  ${message}\n")
@@ -50,7 +53,35 @@ else()
   endforeach()
 endif()
 
-# Each plug-in: stripped, and exactly two exported symbols.
+# The names of the allocation switch that the tests link into their copies
+# of the plug-ins, and of the fault hooks that plug-ins once carried. Sets
+# `found` to those that `path` shows in its symbols or its text.
+set(hook_names OskTestAllocation __wrap_ __real_ FailAllocation AllocationFailures InjectedFailure
+  RefuseAllocation gFailAllocationCountdown)
+function(find_hooks path)
+  execute_process(COMMAND "${NM}" -a "${path}" OUTPUT_VARIABLE symbols ERROR_QUIET)
+  execute_process(COMMAND "${NM}" -D "${path}" OUTPUT_VARIABLE dynamic ERROR_QUIET)
+  file(STRINGS "${path}" text)
+  set(hits "")
+  foreach(name ${hook_names})
+    string(FIND "${symbols}${dynamic}${text}" "${name}" at)
+    if(NOT at EQUAL -1)
+      list(APPEND hits "${name}")
+    endif()
+  endforeach()
+  set(found "${hits}" PARENT_SCOPE)
+endfunction()
+
+if(NOT EXISTS "${HOOKED_COPY}")
+  fail("no plug-in with the allocation switch at ${HOOKED_COPY} to check the hook scan on")
+else()
+  find_hooks("${HOOKED_COPY}")
+  if(NOT found)
+    fail("the hook scan finds nothing in ${HOOKED_COPY}, which carries the allocation switch")
+  endif()
+endif()
+
+# Each plug-in: stripped, exactly two exported symbols, no test hook.
 foreach(library ${expected})
   set(path "${prefix}/${library}")
   if(NOT EXISTS "${path}")
@@ -69,6 +100,10 @@ foreach(library ${expected})
   list(SORT symbols)
   if(NOT symbols STREQUAL "PluginEntry;REALPluginMain")
     fail("${library} exports: ${symbols}")
+  endif()
+  find_hooks("${path}")
+  if(found)
+    fail("${library} carries test hooks: ${found}")
   endif()
 endforeach()
 

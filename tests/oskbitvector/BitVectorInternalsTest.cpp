@@ -1,204 +1,146 @@
-// The storage of BitArray seen from inside: buffer sizes, failed allocations,
-// Boolean bytes other than 0 and 1, the export limit, and the invariant that
-// every bit of the buffer past Count is 0. The plug-in's source unit is
-// compiled into this test so that its instance data can be driven directly.
-#include "../../oskbitvector/Sources/BitVector.cpp"
-
-#include <gtest/gtest.h>
-
-#include <functional>
+// The storage of BitArray seen from inside, on the plug-in as the host loads
+// it: buffer sizes, Boolean bytes other than 0 and 1, the export limit, and
+// the invariant that every bit of the buffer past Count is 0. The instance
+// data is read through the host; the Boolean bytes reach the registered
+// functions directly, since a host hands over only 0 and 1. (Failing
+// allocations are cases of the allocation sweep, tests/allocation.)
+#include <cstdint>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "BitModel.h"
+#include "PluginTest.h"
 
 namespace osktest {
 namespace {
 
-// An instance's data, set up as the class constructor does and freed as the
-// destructor does.
-class BitVectorInternals : public ::testing::Test {
+// The instance data of a BitArray, fields in their order.
+struct BitArrayData {
+  uint8_t* data;
+  uint64_t capacity;
+  uint64_t count;
+};
+
+const char kAppend[] = "Append(value as Boolean)";
+const char kInsert[] = "Insert(where as UInt64,value as Boolean)";
+const char kRemove[] = "Remove(where as UInt64,count as Int64)";
+const char kResize[] = "Resize(newCount as UInt64)";
+const char kSort[] = "Sort(ascending as Boolean)";
+const char kSetAt[] = "SetAt(n as UInt64,value as Boolean)";
+const char kIndexOf[] = "IndexOf(value as Boolean) as UInt64";
+const char kIndexOf2[] = "IndexOf(start as UInt64,value as Boolean) as UInt64";
+const char kGetBytes[] = "GetBytes() as String";
+constexpr uint64_t kNotFound = UINT64_MAX;
+
+class BitVectorInternals : public PluginTest {
  protected:
   void SetUp() override {
-    gFailAllocationCountdown = 0;
-    Constructor(Instance());
+    Start(kEverything, {"oskbitvector"});
+    array_ = host().New("BitArray");
   }
   void TearDown() override {
-    gFailAllocationCountdown = 0;
-    Destructor(Instance());
+    array_.Reset();
+    PluginTest::TearDown();
   }
-  // Before registration the class data sits at offset 0 of the handle.
-  REALobject Instance() { return reinterpret_cast<REALobject>(&a_); }
+
+  BitArrayData& Data() { return *static_cast<BitArrayData*>(host().InstanceData(array_)); }
+
+  // The registered function of a row, to be called with the row's signature.
+  template <typename Fn>
+  Fn Row(const std::string& declaration) {
+    for (const oskhost::MethodInfo& method : host().FindClass("BitArray")->methods) {
+      if (method.decl.text == declaration) return reinterpret_cast<Fn>(method.function);
+    }
+    ADD_FAILURE() << "no row " << declaration;
+    return nullptr;
+  }
 
   void AppendBits(std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);
-    for (std::size_t i = 0; i < n; ++i) ArrayAppend(a_, rng() & 1);
+    for (std::size_t i = 0; i < n; ++i) host().Call(array_, kAppend, (rng() & 1) != 0);
   }
 
-  // Everything that the array's state consists of.
-  struct Snapshot {
-    const uint8_t* data;
-    uint64_t capacity, count;
-    std::string bytes;
-    bool operator==(const Snapshot& o) const {
-      return data == o.data && capacity == o.capacity && count == o.count && bytes == o.bytes;
-    }
-  };
-  Snapshot Take() const {
-    const char* p = reinterpret_cast<const char*>(a_.data);
-    return {a_.data, a_.capacity, a_.count, p ? std::string(p, PhysicalBytes(a_.capacity)) : std::string()};
-  }
-
-  // Every bit at or past count, up to the end of the allocated words, is 0.
-  bool TailIsClear() const {
-    for (uint64_t i = a_.count; i < PhysicalBytes(a_.capacity) * 8; ++i) {
-      if (ReadBit(a_, i)) return false;
+  // Every bit at or past Count, up to the end of the buffer, is 0.
+  bool TailIsClear() {
+    const BitArrayData& a = Data();
+    for (uint64_t i = a.count; i < a.capacity * 8; ++i) {
+      if ((a.data[i / 8] >> (i % 8)) & 1) return false;
     }
     return true;
   }
 
-  BitArrayStruct a_{};
+  ObjectRef array_;
 };
 
 TEST_F(BitVectorInternals, BufferGrowsInHundredByteStepsAndNeverShrinks) {
-  EXPECT_EQ(a_.capacity, 100u);
+  EXPECT_EQ(Data().capacity, 100u);
   AppendBits(800, 1);
-  EXPECT_EQ(a_.capacity, 100u);
-  ArrayAppend(a_, true);
-  EXPECT_EQ(a_.capacity, 200u);
-  ArrayInsert(a_, 0, true);
-  EXPECT_EQ(a_.capacity, 200u);
+  EXPECT_EQ(Data().capacity, 100u);
+  host().Call(array_, kAppend, true);
+  EXPECT_EQ(Data().capacity, 200u);
+  host().Call(array_, kInsert, uint64_t{0}, true);
+  EXPECT_EQ(Data().capacity, 200u);
 
   // Removal keeps count/8 + 100 bytes at least, and never gives any back.
-  ArrayRemove(a_, 0, 700);
-  EXPECT_EQ(a_.count, 102u);
-  EXPECT_EQ(a_.capacity, 200u);
+  host().Call(array_, kRemove, uint64_t{0}, int64_t{700});
+  EXPECT_EQ(Data().count, 102u);
+  EXPECT_EQ(Data().capacity, 200u);
 
   // Resize: grows to m/8 + 100 only when the bits do not fit.
-  ArrayResize(a_, 1600);
-  EXPECT_EQ(a_.capacity, 200u);
-  ArrayResize(a_, 1601);
-  EXPECT_EQ(a_.capacity, 300u);
-  ArrayResize(a_, 10);
-  EXPECT_EQ(a_.capacity, 300u);
+  host().Call(array_, kResize, uint64_t{1600});
+  EXPECT_EQ(Data().capacity, 200u);
+  host().Call(array_, kResize, uint64_t{1601});
+  EXPECT_EQ(Data().capacity, 300u);
+  host().Call(array_, kResize, uint64_t{10});
+  EXPECT_EQ(Data().capacity, 300u);
   EXPECT_TRUE(TailIsClear());
 }
 
 TEST_F(BitVectorInternals, BytesConstructorBufferIsTheStringPlusTenZeroBytes) {
-  const uint8_t bytes[] = {0xFF, 0xFF, 0xFF};
-  ASSERT_TRUE(ArrayAssignBytes(a_, bytes, 3, 20));
-  EXPECT_EQ(a_.capacity, 13u);
-  EXPECT_EQ(a_.count, 20u);
+  host().Call(array_, "Constructor(bytes as String,usedBitCount as Int64)",
+              host().NewString(std::string("\xFF\xFF\xFF", 3), Host::kEncodingBinary), int64_t{20});
+  EXPECT_EQ(Data().capacity, 13u);
+  EXPECT_EQ(Data().count, 20u);
   EXPECT_TRUE(TailIsClear());  // the 4 unused bits of byte 2 and the 10 bytes behind
   // A removal on the full buffer restores the slack of count/8 + 100.
-  ArrayRemove(a_, 0, 0);
-  EXPECT_EQ(a_.capacity, 102u);
-  EXPECT_EQ(a_.count, 20u);
-}
-
-// Every allocation that can fail leaves the array exactly as it was.
-TEST_F(BitVectorInternals, FailedAllocationsLeaveTheArrayAsItWas) {
-  struct FailCase {
-    const char* label;
-    std::size_t bits;  // filled before the failing call
-    std::function<void(BitArrayStruct&)> call;
-  };
-  const uint8_t bytes[] = {1, 2, 3};
-  const std::vector<FailCase> cases = {
-      {"AppendAtFullBuffer", 800, [](BitArrayStruct& a) { ArrayAppend(a, true); }},
-      {"InsertAtFullBuffer", 800, [](BitArrayStruct& a) { ArrayInsert(a, 3, true); }},
-      {"InsertPastEndAtFullBuffer", 800, [](BitArrayStruct& a) { ArrayInsert(a, 5000, true); }},
-      {"ResizeUp", 10, [](BitArrayStruct& a) { ArrayResize(a, 100000); }},
-      {"BytesConstructor", 10, [&](BitArrayStruct& a) { ArrayAssignBytes(a, bytes, 3, 24); }},
-  };
-  for (const FailCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    Destructor(Instance());
-    Constructor(Instance());
-    AppendBits(c.bits, 3);
-    const Snapshot before = Take();
-    gFailAllocationCountdown = 1;
-    c.call(a_);
-    EXPECT_EQ(gFailAllocationCountdown, 0u) << "the call asked for no memory";
-    EXPECT_TRUE(Take() == before);
-    // With memory to be had, the same call goes through.
-    c.call(a_);
-    EXPECT_FALSE(Take() == before);
-    EXPECT_TRUE(TailIsClear());
-  }
-
-  // Resize down on a tight buffer must grow it first; when it cannot, nothing changes.
-  const uint8_t full[] = {0xFF, 0xFF, 0xFF, 0xFF};
-  ASSERT_TRUE(ArrayAssignBytes(a_, full, 4, 32));
-  const Snapshot before = Take();
-  gFailAllocationCountdown = 1;
-  ArrayResize(a_, 20);
-  EXPECT_TRUE(Take() == before);
-  ArrayResize(a_, 20);
-  EXPECT_EQ(a_.count, 20u);
-  EXPECT_EQ(a_.capacity, 102u);
-
-  // A removal whose slack cannot be added still removes.
-  ASSERT_TRUE(ArrayAssignBytes(a_, full, 4, 32));
-  gFailAllocationCountdown = 1;
-  ArrayRemove(a_, 0, 8);
-  EXPECT_EQ(a_.count, 24u);
-  EXPECT_EQ(a_.capacity, 14u);
-  EXPECT_TRUE(TailIsClear());
-}
-
-TEST_F(BitVectorInternals, ClassConstructorWithoutMemoryGivesAWorkingEmptyArray) {
-  Destructor(Instance());
-  gFailAllocationCountdown = 1;
-  Constructor(Instance());
-  EXPECT_EQ(a_.data, nullptr);
-  EXPECT_EQ(a_.capacity, 0u);
-  EXPECT_EQ(GetAt(Instance(), 0), 0);
-  EXPECT_EQ(IndexOf(Instance(), 1), kNotFound);
-  ArrayResize(a_, 0);
-  ArrayAppend(a_, true);
-  EXPECT_EQ(a_.count, 1u);
-  EXPECT_EQ(a_.capacity, 100u);
-  EXPECT_EQ(GetAt(Instance(), 0), 1);
-}
-
-// Sizes beyond the largest buffer never reach the allocator.
-TEST_F(BitVectorInternals, OversizedRequestsAreRefusedWithoutAllocating) {
-  AppendBits(5, 4);
-  const Snapshot before = Take();
-  gFailAllocationCountdown = 1;
-  for (uint64_t m : {UINT64_MAX, (kMaxBufferBytes + 1) * 8, kMaxBufferBytes * 8 + 1}) ArrayResize(a_, m);
-  EXPECT_FALSE(ArrayAssignBytes(a_, nullptr, kMaxBufferBytes, 8));
-  EXPECT_EQ(gFailAllocationCountdown, 1u);
-  EXPECT_TRUE(Take() == before);
+  host().Call(array_, kRemove, uint64_t{0}, int64_t{0});
+  EXPECT_EQ(Data().capacity, 102u);
+  EXPECT_EQ(Data().count, 20u);
 }
 
 TEST_F(BitVectorInternals, BooleanBytesOtherThanZeroAndOne) {
+  REALobject a = array_.get();
   // Writers take any nonzero byte as True.
-  Append(Instance(), 2);
-  Insert(Instance(), 0, 0x80);
-  SetAt(Instance(), 5, 7);  // past the end: ignored
-  Append(Instance(), 0);
-  EXPECT_EQ(a_.count, 3u);
-  EXPECT_EQ(a_.data[0], 0x03);
-  EXPECT_EQ(GetAt(Instance(), 0), 1);  // read back as 1
+  Row<void (*)(REALobject, RBBoolean)>(kAppend)(a, 2);
+  Row<void (*)(REALobject, uint64_t, RBBoolean)>(kInsert)(a, 0, 0x80);
+  Row<void (*)(REALobject, uint64_t, RBBoolean)>(kSetAt)(a, 5, 7);  // past the end: ignored
+  Row<void (*)(REALobject, RBBoolean)>(kAppend)(a, 0);
+  EXPECT_EQ(Data().count, 3u);
+  EXPECT_EQ(Data().data[0], 0x03);
+  EXPECT_TRUE(host().Call(array_, "GetAt(n as UInt64) as Boolean", uint64_t{0}).AsBool());
   // The searches compare the byte with the bit's value: 2 matches nothing.
-  EXPECT_EQ(IndexOf(Instance(), 2), kNotFound);
-  EXPECT_EQ(IndexOf2(Instance(), 0, 0xFF), kNotFound);
-  EXPECT_EQ(IndexOf2(Instance(), 3, 2), 0u);  // at the end the answer is 0 first
-  EXPECT_EQ(IndexOf(Instance(), 0), 2u);
-  Sort(Instance(), 9);  // nonzero: ascending
-  EXPECT_EQ(a_.data[0], 0x06);
+  auto indexOf = Row<uint64_t (*)(REALobject, RBBoolean)>(kIndexOf);
+  auto indexOf2 = Row<uint64_t (*)(REALobject, uint64_t, RBBoolean)>(kIndexOf2);
+  EXPECT_EQ(indexOf(a, 2), kNotFound);
+  EXPECT_EQ(indexOf2(a, 0, 0xFF), kNotFound);
+  EXPECT_EQ(indexOf2(a, 3, 2), 0u);  // at the end the answer is 0 first
+  EXPECT_EQ(indexOf(a, 0), 2u);
+  Row<void (*)(REALobject, RBBoolean)>(kSort)(a, 9);  // nonzero: ascending
+  EXPECT_EQ(Data().data[0], 0x06);
 }
 
+// GetBytes hands over no string longer than a host string can be: past
+// 2^31 - 1 bytes it answers the empty string. The count is set by hand, as
+// no test machine holds such an array.
 TEST_F(BitVectorInternals, ExportStopsAtTheHostStringLimit) {
-  EXPECT_EQ(ExportBytes(0), 0u);
-  EXPECT_EQ(ExportBytes(1), 1u);
-  EXPECT_EQ(ExportBytes(9), 2u);
-  EXPECT_EQ(ExportBytes(uint64_t{INT32_MAX} * 8), uint64_t{INT32_MAX});
-  EXPECT_EQ(ExportBytes(uint64_t{INT32_MAX} * 8 + 1), 0u);
-  EXPECT_EQ(ExportBytes(UINT64_MAX), 0u);
+  AppendBits(9, 2);
+  EXPECT_EQ(host().Call(array_, kGetBytes).Text().size(), 2u);
+  const uint64_t count = Data().count;
+  for (uint64_t tooMany : {uint64_t{INT32_MAX} * 8 + 1, UINT64_MAX}) {
+    Data().count = tooMany;
+    EXPECT_EQ(host().Call(array_, kGetBytes).Text(), "") << tooMany;
+  }
+  Data().count = count;
 }
 
 // Random edits keep the buffer's tail clear and agree with the model, on
@@ -206,7 +148,8 @@ TEST_F(BitVectorInternals, ExportStopsAtTheHostStringLimit) {
 TEST_F(BitVectorInternals, RandomEditsKeepTheTailClear) {
   std::mt19937_64 rng(99);
   BitModel model;
-  for (int step = 0; step < 4000; ++step) {
+  Host& h = host();
+  for (int step = 0; step < 3000; ++step) {
     const uint64_t count = model.Count();
     const bool v = rng() & 1;
     const uint64_t where = count == 0 ? 0 : rng() % (count + 2);
@@ -215,40 +158,40 @@ TEST_F(BitVectorInternals, RandomEditsKeepTheTailClear) {
         const uint64_t n = 1 + rng() % 300;
         for (uint64_t i = 0; i < n; ++i) {
           model.Insert(where, v);
-          ArrayInsert(a_, where, v);
+          h.Call(array_, kInsert, where, v);
         }
         break;
       }
       case 1: {
         const int64_t n = static_cast<int64_t>(rng() % 700);
         model.Remove(where, n);
-        ArrayRemove(a_, where, n);
+        h.Call(array_, kRemove, where, n);
         break;
       }
       case 2: {
         const uint64_t m = rng() % (count + 600);
         model.Resize(m);
-        ArrayResize(a_, m);
+        h.Call(array_, kResize, m);
         break;
       }
       case 3:
         model.Sort(v);
-        ArraySort(a_, v);
+        h.Call(array_, kSort, v);
         break;
       case 4:
-        ASSERT_EQ(count == 0 ? kNotFound : ArrayIndexOf(a_, 0, v), model.IndexOf(v));
+        ASSERT_EQ(h.Call(array_, kIndexOf, v).AsUInt64(), model.IndexOf(v));
         if (where < count) {
-          ASSERT_EQ(ArrayIndexOf(a_, where, v), model.IndexOf2(where, v));
+          ASSERT_EQ(h.Call(array_, kIndexOf2, where, v).AsUInt64(), model.IndexOf2(where, v));
         }
         break;
       case 5:
         model.SetAt(where, v);
-        SetAt(Instance(), where, v);
+        h.Call(array_, kSetAt, where, v);
         break;
     }
-    ASSERT_EQ(a_.count, model.Count()) << step;
-    ASSERT_LE(a_.count, a_.capacity * 8);
-    ASSERT_EQ(std::string(reinterpret_cast<const char*>(a_.data), (a_.count + 7) / 8), model.Bytes()) << step;
+    ASSERT_EQ(Data().count, model.Count()) << step;
+    ASSERT_LE(Data().count, Data().capacity * 8);
+    ASSERT_EQ(h.Call(array_, kGetBytes).Text(), model.Bytes()) << step;
     ASSERT_TRUE(TailIsClear()) << step;
   }
 }

@@ -65,9 +65,7 @@ class BucketIndexTest : public ::testing::Test {
   void SetUp() override {
     gLocks.clear();
     gUnlocks.clear();
-    oskset::FailAllocationsAfter(-1);
   }
-  void TearDown() override { oskset::FailAllocationsAfter(-1); }
 
   // Every handle ever retained was released exactly once.
   static void ExpectAllReleasedOnce() {
@@ -256,54 +254,6 @@ TEST_F(BucketIndexTest, RandomAddsAndRemovesAgreeWithAModel) {
     }
   }
   for (REALobject object : pool) EXPECT_EQ(Held(object), 0) << object;
-}
-
-// Fails the Nth allocation for every N until a run goes through: each
-// refused add leaves the index as it was and takes no reference.
-TEST_F(BucketIndexTest, FailedAllocationLeavesTheIndexAsItWas) {
-  std::vector<REALobject> objects = Colliding(20, {150});
-  for (REALobject object : Colliding(10, {150, 149}, 0x900000)) objects.push_back(object);
-  for (long allowed = 0;; ++allowed) {
-    gLocks.clear();
-    gUnlocks.clear();
-    std::set<REALobject> members;
-    {
-      CBuckets* root = nullptr;
-      oskset::FailAllocationsAfter(allowed);
-      try {
-        root = oskset::Create<CBuckets>(CBuckets::kRootSlots);
-      } catch (const std::bad_alloc&) {
-      }
-      if (root) {
-        for (REALobject object : objects) {
-          try {
-            if (root->AddValue(object) != nullptr) members.insert(object);
-          } catch (const std::bad_alloc&) {
-            EXPECT_EQ(Held(object), 0);
-          }
-        }
-      }
-      const long refused = oskset::AllocationFailures();
-      oskset::FailAllocationsAfter(-1);
-      if (root) {
-        for (REALobject object : objects) EXPECT_EQ(root->Exists(object), members.count(object) == 1) << allowed;
-        // With memory back, everything refused goes in.
-        for (REALobject object : objects) {
-          if (!members.count(object)) {
-            EXPECT_NE(root->AddValue(object), nullptr) << allowed;
-          }
-        }
-        for (REALobject object : objects) EXPECT_EQ(Held(object), 1) << allowed;
-      }
-      oskset::Destroy(root);
-      ExpectAllReleasedOnce();
-      if (refused == 0) {
-        EXPECT_EQ(members.size(), objects.size());
-        break;
-      }
-    }
-    ASSERT_LT(allowed, 1000) << "allocations never stopped failing";
-  }
 }
 
 }  // namespace
