@@ -167,9 +167,9 @@ ObjectRef Tree(T& t, ObjectRef comparer, ObjectRef value2 = ObjectRef()) {
   return tree;
 }
 
-// Fills an object container through "Add(item as Object)" with `first`
-// (when given) and then a plain object.
-ObjectRef Filled(T& t, const char* className, ObjectRef first = ObjectRef()) {
+// Fills a container through its "Add" row with `first` (when given), a
+// plain object (in a Variant for the Variant classes) and `last` (when given).
+ObjectRef Filled(T& t, const char* className, ObjectRef first = ObjectRef(), ObjectRef last = ObjectRef()) {
   ObjectRef container = t.host().New(className);
   const bool variants = std::string(className).rfind("Variant", 0) == 0;
   const char* add = variants ? "Add(item as Variant)" : "Add(item as Object)";
@@ -177,6 +177,7 @@ ObjectRef Filled(T& t, const char* className, ObjectRef first = ObjectRef()) {
   ObjectRef plain = oskhost::fixtures::PlainObject(t.host());
   ObjectRef second = variants ? t.host().NewVariantObject(plain) : std::move(plain);
   t.host().Call(container, add, second.get());
+  if (last) t.host().Call(container, add, last.get());
   return container;
 }
 
@@ -187,6 +188,12 @@ ObjectRef MultiList(T& t, ObjectRef delimiters) {
 }
 
 void Call(T& t, REALobject self, const char* declaration) { t.host().Call(self, declaration); }
+void Pop(T& t, REALobject container) { Call(t, container, "Pop()"); }
+
+void AddItemsFromADroppingIterator(T& t, REALobject container) {
+  ObjectRef source = t.DroppingIterator();
+  t.host().Call(container, "AddItems(iter as IIterator)", source.get());
+}
 
 const DropCase kCases[] = {
     // AVLTree: compares, releases of keys, values and comparers, exports.
@@ -240,41 +247,20 @@ const DropCase kCases[] = {
     {"SetClearReleases", "ObjectSet", [](T& t) { return Filled(t, "ObjectSet", t.DroppingValue()); },
      [](T& t, REALobject set) { Call(t, set, "Clear()"); }},
     {"SetAddItemsReads", "ObjectSet", [](T& t) { return Filled(t, "ObjectSet"); },
-     [](T& t, REALobject set) {
-       ObjectRef source = t.DroppingIterator();
-       t.host().Call(set, "AddItems(iter as IIterator)", source.get());
-     }},
+     AddItemsFromADroppingIterator},
     // Queues and stacks: releases of values, AddItems.
     {"ObjectQueuePopReleases", "ObjectQueue", [](T& t) { return Filled(t, "ObjectQueue", t.DroppingValue()); },
-     [](T& t, REALobject queue) { Call(t, queue, "Pop()"); }},
+     Pop},
     {"ObjectQueueAddItemsReads", "ObjectQueue", [](T& t) { return Filled(t, "ObjectQueue"); },
-     [](T& t, REALobject queue) {
-       ObjectRef source = t.DroppingIterator();
-       t.host().Call(queue, "AddItems(iter as IIterator)", source.get());
-     }},
+     AddItemsFromADroppingIterator},
     {"VariantQueuePopReleases", "VariantQueue", [](T& t) { return Filled(t, "VariantQueue", t.DroppingVariant()); },
-     [](T& t, REALobject queue) { Call(t, queue, "Pop()"); }},
-    {"ObjectStackPopReleases", "ObjectStack",
-     [](T& t) {
-       ObjectRef stack = Filled(t, "ObjectStack");
-       ObjectRef value = t.DroppingValue();
-       t.host().Call(stack, "Push(item as Object)", value.get());
-       return stack;
-     },
-     [](T& t, REALobject stack) { Call(t, stack, "Pop()"); }},
+     Pop},
+    {"ObjectStackPopReleases", "ObjectStack", [](T& t) { return Filled(t, "ObjectStack", {}, t.DroppingValue()); },
+     Pop},
     {"ObjectStackAddItemsReads", "ObjectStack", [](T& t) { return Filled(t, "ObjectStack"); },
-     [](T& t, REALobject stack) {
-       ObjectRef source = t.DroppingIterator();
-       t.host().Call(stack, "AddItems(iter as IIterator)", source.get());
-     }},
-    {"VariantStackPopReleases", "VariantStack",
-     [](T& t) {
-       ObjectRef stack = Filled(t, "VariantStack");
-       ObjectRef value = t.DroppingVariant();
-       t.host().Call(stack, "Push(item as Variant)", value.get());
-       return stack;
-     },
-     [](T& t, REALobject stack) { Call(t, stack, "Pop()"); }},
+     AddItemsFromADroppingIterator},
+    {"VariantStackPopReleases", "VariantStack", [](T& t) { return Filled(t, "VariantStack", {}, t.DroppingVariant()); },
+     Pop},
     // StringMultiTokenizerList: the delimiters read by Constructor and the
     // rebuilds, the release of the iterator a Constructor replaces.
     {"MultiListConstructorReads", "StringMultiTokenizerList",
