@@ -3,10 +3,13 @@
 // host-side objects whose behaviour the input chooses: comparers that
 // answer out of range or at random, iterators, sinks and destructors that
 // call back into the containers, objects that lack the methods a
-// declaration needs. At the end of an input every reference must be back.
+// declaration needs, and nested code that drops the program's last reference
+// to a container, even one whose operation is in progress. At the end of an
+// input every reference must be back.
 #ifndef OSK_FUZZ_HARNESS_H
 #define OSK_FUZZ_HARNESS_H
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -71,6 +74,22 @@ class Harness {
   bool quiet = false;
   // Runs a nested operation when the object's chance says so.
   void MaybeReenter(const HostileObject& who);
+
+  // Nested code may drop a container: its record (whose index frames in
+  // progress still use) keeps an empty `self`, and later operations leave
+  // it alone. The container itself must outlive any operation in progress
+  // on it and die when the outermost one returns. Once the top-level
+  // operation has ended, this removes such records and makes new containers
+  // (quietly, so that none is dropped at once) while fewer than `least` remain.
+  template <typename Record, typename Make>
+  void SweepDropped(std::vector<Record>& records, std::size_t least, Make make) {
+    records.erase(std::remove_if(records.begin(), records.end(), [](const Record& r) { return !r.self; }),
+                  records.end());
+    const bool wasQuiet = quiet;
+    quiet = true;
+    while (records.size() < least) make();
+    quiet = wasQuiet;
+  }
 
   // Host-side objects; each comes with its own reference.
   ObjectRef NewValue();                     // an object with no methods; maybe a re-entering destructor

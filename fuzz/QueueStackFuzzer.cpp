@@ -73,6 +73,7 @@ class QueueStackFuzz {
     NewBox();
     for (int op = 0; op < kMostOperations && !h_.in().Empty(); ++op) {
       Operation(0);
+      h_.SweepDropped(boxes_, 2, [this] { NewBox(); });
       CheckAll();
     }
     h_.quiet = true;
@@ -107,6 +108,7 @@ class QueueStackFuzz {
     const uint8_t op = in.Byte() % 16;
     Box* box = &boxes_[at];
     REALobject self = box->self.get();
+    if (self == nullptr) return;  // dropped by nested code
     Host& host = h_.host();
     h_.Step("container", op, at);
     const int nestedBefore = nested_;
@@ -164,9 +166,11 @@ class QueueStackFuzz {
       }
       case 8: {
         // Drops a container: its items go, and their destructors may call
-        // back. Never from nested code: the caller of an operation holds
-        // its container.
-        if (depth > 0) break;
+        // back. Nested code may drop one an operation in progress works on.
+        if (depth > 0) {
+          box->self.Reset();
+          return;
+        }
         ObjectRef dying = std::move(boxes_[at].self);
         boxes_.erase(boxes_.begin() + static_cast<long>(at));
         dying.Reset();

@@ -61,6 +61,7 @@ class SetFuzz {
     NewSet();
     for (int op = 0; op < kMostOperations && !h_.in().Empty(); ++op) {
       Operation(0);
+      h_.SweepDropped(sets_, 2, [this] { NewSet(); });
       CheckAll();
     }
     h_.quiet = true;
@@ -107,6 +108,7 @@ class SetFuzz {
     const std::size_t at = in.Byte() % sets_.size();
     const uint8_t op = in.Byte() % 18;
     REALobject self = sets_[at].self.get();
+    if (self == nullptr) return;  // dropped by nested code
     h_.Step("set", op, at);
     const int nestedBefore = nested_;
     if (depth > 0) {
@@ -207,7 +209,11 @@ class SetFuzz {
         break;
       }
       case 13: {
-        if (depth > 0) break;  // the caller of an operation holds its set
+        if (depth > 0) {
+          // Nested code may drop a set an operation in progress works on.
+          sets_[at].self.Reset();
+          return;
+        }
         ObjectRef dying = std::move(sets_[at].self);
         sets_.erase(sets_.begin() + static_cast<long>(at));
         dying.Reset();

@@ -52,6 +52,8 @@ struct Tokenizer {
   // its rebuilds rewinds them and takes their tokens. More than one when a
   // nested Constructor left it open which one is in effect.
   std::vector<REALobject> readsFrom;
+  // The handle of a tokenizer nested code dropped (`self` is then nil).
+  REALobject gone = nullptr;
 
   bool HasNext() const { return next < tokens.size(); }
   std::string Peek() const { return HasNext() ? tokens[next] : std::string(); }
@@ -71,6 +73,7 @@ class TokenizerFuzz {
     NewTokenizer();
     for (int op = 0; op < kMostOperations && !h_.in().Empty(); ++op) {
       Operation(0);
+      Sweep();
       CheckAll();
     }
     h_.quiet = true;
@@ -84,6 +87,24 @@ class TokenizerFuzz {
     if (boxes_[at].kind != kMulti) return;
     h_.host().Call(boxes_[at].self.get(), "Constructor(str as String,delims as IStringIterator)", nullptr, nullptr);
     boxes_[at].stale = true;
+  }
+
+  // Removes the records of tokenizers that nested code dropped. A dropped
+  // list that another list still holds (it reads its delimiters from it,
+  // maybe in a cycle) gives up what it reads first, as LetGo does.
+  void Sweep() {
+    Host& host = h_.host();
+    const bool wasQuiet = h_.quiet;
+    h_.quiet = true;
+    for (const Tokenizer& t : boxes_) {
+      if (t.self || t.kind != kMulti || !host.IsAlive(t.gone)) continue;
+      // The handle may belong to a newer object by now.
+      const bool reused = std::any_of(boxes_.begin(), boxes_.end(), [&](const Tokenizer& o) { return o.self.get() == t.gone; });
+      if (reused || host.ClassNameOf(t.gone) != kClassNames[kMulti]) continue;
+      host.Call(t.gone, "Constructor(str as String,delims as IStringIterator)", nullptr, nullptr);
+    }
+    h_.quiet = wasQuiet;
+    h_.SweepDropped(boxes_, 2, [this] { NewTokenizer(); });
   }
 
  private:
@@ -201,6 +222,7 @@ class TokenizerFuzz {
     const std::size_t at = in.Byte() % boxes_.size();
     const uint8_t op = in.Byte() % 14;
     REALobject self = boxes_[at].self.get();
+    if (self == nullptr) return;  // dropped by nested code
     h_.Step("tokenizer", op, at);
     const int nestedBefore = nested_;
     if (depth > 0) {
@@ -288,7 +310,12 @@ class TokenizerFuzz {
         break;
       }
       case 10: {
-        if (depth > 0) break;  // the caller of an operation holds its tokenizer
+        if (depth > 0) {
+          // Nested code may drop a tokenizer an operation in progress works on.
+          boxes_[at].gone = self;
+          boxes_[at].self.Reset();
+          return;
+        }
         LetGo(at);
         ObjectRef dying = std::move(boxes_[at].self);
         boxes_.erase(boxes_.begin() + static_cast<long>(at));

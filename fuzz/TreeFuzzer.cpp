@@ -53,6 +53,7 @@ class TreeFuzz {
     NewTree();
     for (int op = 0; op < kMostOperations && !h_.in().Empty(); ++op) {
       Operation(0);
+      h_.SweepDropped(trees_, 2, [this] { NewTree(); });
       CheckAll();
     }
     h_.quiet = true;
@@ -95,7 +96,7 @@ class TreeFuzz {
     // only follows an empty tree.
     tree.ordered = ordered;
     tree.descending = descending;
-    tree.exact = ordered && !tree.stale && host.Get(self, "Count").AsInteger() == 0;
+    tree.exact = ordered && !tree.stale && tree.self && host.Get(self, "Count").AsInteger() == 0;
     if (tree.exact) tree.entries.clear();
   }
 
@@ -123,6 +124,7 @@ class TreeFuzz {
     const std::size_t at = in.Byte() % trees_.size();
     const uint8_t op = in.Byte() % 16;
     REALobject self = trees_[at].self.get();
+    if (self == nullptr) return;  // dropped by nested code
     h_.Step("tree", op, at);
     const int nestedBefore = nested_;
     if (depth > 0) {
@@ -198,6 +200,7 @@ class TreeFuzz {
         int64_t rank = 0;
         ObjectRef key = h_.NewKey(&rank);
         const bool exists = host.Call(self, "Exists(key as Variant) as Boolean", key).AsBool();
+        if (!trees_[at].self) break;  // its compares dropped it
         oskhost::Value item = host.Call(self, kItem, key);
         const Tree& tree = trees_[at];
         if (whole() && tree.exact && rank != INT64_MIN) {
@@ -233,7 +236,11 @@ class TreeFuzz {
         break;
       }
       case 12: {
-        if (depth > 0) break;  // the caller of an operation holds its tree
+        if (depth > 0) {
+          // Nested code may drop a tree an operation in progress works on.
+          trees_[at].self.Reset();
+          return;
+        }
         ObjectRef dying = std::move(trees_[at].self);
         trees_.erase(trees_.begin() + static_cast<long>(at));
         dying.Reset();

@@ -1,6 +1,7 @@
 // Calls into registered functions by declaration, and host-side classes
 // whose methods are C++ callables reached through libffi closures.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "HostImpl.h"
@@ -306,7 +307,37 @@ const CallPlan& PlanOf(const MethodInfo& method, bool setter) {
 
 }  // namespace
 
+bool HostProfile::HoldReceiverByDefault() {
+  const char* value = std::getenv("OSK_HOST_HOLD_RECEIVER");
+  return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+}
+
+namespace {
+
+// A reference to the receiver for the length of one call, on a host whose
+// profile holds receivers; nothing otherwise.
+class ReceiverHold {
+ public:
+  ReceiverHold(Host::Impl* impl, REALobject self)
+      : impl_(impl),
+        self_(impl != nullptr && impl->host.profile().holdReceiver && impl->IsLiveObject(self) ? self : nullptr) {
+    if (self_ != nullptr) impl_->LockObject(self_);
+  }
+  ~ReceiverHold() {
+    if (self_ != nullptr) impl_->UnlockObject(self_);
+  }
+  ReceiverHold(const ReceiverHold&) = delete;
+  ReceiverHold& operator=(const ReceiverHold&) = delete;
+
+ private:
+  Host::Impl* impl_;
+  REALobject self_;
+};
+
+}  // namespace
+
 Value Host::Impl::Invoke(REALproc fn, REALobject self, const CallPlan& plan, const Arg* args, std::string_view what) {
+  const ReceiverHold hold(this, self);
   if (plan.direct) {
     uint64_t words[kDirectWords == 0 ? 1 : kDirectWords];
     words[0] = reinterpret_cast<uintptr_t>(self);
@@ -535,6 +566,7 @@ void ClosureEntry(ffi_cif* cif, void* ret, void** args, void* userData) {
     return;
   }
   if (!closure->cls->hostSide) {
+    const ReceiverHold hold(host != nullptr ? &host->impl() : nullptr, *static_cast<REALobject*>(args[0]));
     ffi_call(cif, reinterpret_cast<void (*)()>(method.function), ret, args);
     return;
   }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "CallerMethods.h"
 #include "PluginMain.h"
 
 // Bound by the plug-in entry (or by a test); called without a null test.
@@ -13,8 +14,9 @@ extern OskObjectProc OskLockObject;
 extern OskObjectProc OskUnlockObject;
 
 // Orders two keys: 1 when a sorts after b, -1 when a sorts before b; every
-// other result means equal. Called as (comparer, probe key, node key).
-typedef RBInteger (*AVLCompareProc)(REALobject comparer, REALobject a, REALobject b);
+// other result means equal. Called as (comparer, probe key, node key): the
+// shape of a caller's Compare, which the tree calls directly.
+typedef osk::CompareProc AVLCompareProc;
 
 // Balance factor values.
 enum : int32_t { kLeftHeavy = -1, kBalanced = 0, kRightHeavy = 1 };
@@ -75,7 +77,7 @@ AVLNode* GetNode(const AVLTree* tree, AVLNode* node, REALobject key);
 void DeleteAll(AVLNode* node);
 
 // A container's add entry, called as (container, item).
-typedef void (*AVLAddProc)(REALobject container, REALobject item);
+typedef osk::AddProc AVLAddProc;
 
 // In-order walks that hand each key or value, as stored, to `add`.
 void GetKeys(AVLNode* node, AVLAddProc add, REALobject container);

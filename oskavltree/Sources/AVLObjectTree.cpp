@@ -5,6 +5,8 @@
 #include <new>
 
 #include "AVLNode.h"
+#include "CallerMethods.h"
+#include "GuardedOperation.h"
 
 OskObjectProc OskLockObject = nullptr;
 OskObjectProc OskUnlockObject = nullptr;
@@ -12,9 +14,6 @@ static OskStringCompProc OskStringComp = nullptr;
 static OskVariantToStringProc OskVariantToString = nullptr;
 
 static const char* const kStrCompDeclaration = "StrComp(a as String,b as String,compareMode as Integer) as Integer";
-static const char* const kCompareDeclaration = "Compare(a as Variant,b as Variant) as Integer";
-static const char* const kAddVariantDeclaration = "Add(item as Variant)";
-static const char* const kAddObjectDeclaration = "Add(item as Object)";
 static const char* const kIntegerValueProperty = "IntegerValue";
 
 // StrComp mode that ignores ASCII case.
@@ -42,45 +41,69 @@ static RBInteger IntegerCompareRoutine(REALobject, REALobject a, REALobject b) {
   return 0;
 }
 
-// The key that the operation in progress looks for, with its text once the
-// first compare has asked for it. Every compare of a search takes that key
-// first and a node key second, so a search converts the key once rather
-// than once per level. Operations nest (host code run by a conversion may
-// work on another tree), hence a stack of frames.
-struct ProbeFrame {
-  REALobject key;
-  REALstring text;
-  bool converted;
-  ProbeFrame* outer;
-};
-
-static ProbeFrame* gProbe = nullptr;
-
-class ProbeKey {
+// An operation on a tree: the guarded frame (see GuardedOperation.h) and,
+// for a search, the key it looks for with that key's text once the first
+// compare has asked for it. Every compare of a search takes that key first
+// and a node key second, so a search converts the key once rather than once
+// per level. Operations nest (host code run by a conversion may work on
+// another tree), so the innermost one is found through its predecessors.
+class TreeOperation {
  public:
-  explicit ProbeKey(REALobject key) : frame_{key, nullptr, false, gProbe} { gProbe = &frame_; }
-  ~ProbeKey() {
-    gProbe = frame_.outer;
-    if (frame_.converted) REALUnlockString(frame_.text);
+  explicit TreeOperation(REALobject instance) : guard_(instance), outer_(gInnermost) { gInnermost = this; }
+  // A search for `key`.
+  TreeOperation(REALobject instance, REALobject key)
+      : guard_(instance), searching_(true), key_(key), outer_(gInnermost) {
+    gInnermost = this;
   }
-  ProbeKey(const ProbeKey&) = delete;
-  ProbeKey& operator=(const ProbeKey&) = delete;
+  TreeOperation(osk::GuardedOperation::DyingInstance dying, REALobject instance)
+      : guard_(dying, instance), outer_(gInnermost) {
+    gInnermost = this;
+  }
+  ~TreeOperation() {
+    gInnermost = outer_;
+    if (converted_) REALUnlockString(text_);
+  }
+  TreeOperation(const TreeOperation&) = delete;
+  TreeOperation& operator=(const TreeOperation&) = delete;
+
+  // A change asked for by code that runs inside an operation on this tree
+  // is ignored; reads stay allowed, as the tree is consistently linked
+  // whenever host code runs.
+  bool ChangesIgnored() const { return guard_.ChangesIgnored(); }
+
+  // When `key` is the key of the innermost search, its text (converted at
+  // the first use) in *text, and true; false for any other key.
+  static bool ProbeText(REALobject key, REALstring* text) {
+    TreeOperation* search = gInnermost;
+    while (search != nullptr && !search->searching_) search = search->outer_;
+    if (search == nullptr || search->key_ != key) return false;
+    if (!search->converted_) {
+      search->text_ = OskVariantToString(key);
+      search->converted_ = true;
+    }
+    *text = search->text_;
+    return true;
+  }
 
  private:
-  ProbeFrame frame_;
+  osk::GuardedOperation guard_;
+  bool searching_ = false;
+  bool converted_ = false;
+  REALobject key_ = nullptr;
+  REALstring text_ = nullptr;
+  TreeOperation* outer_;
+  static TreeOperation* gInnermost;
 };
 
+TreeOperation* TreeOperation::gInnermost = nullptr;
+
 // Orders keys by their text, through the host's StrComp in mode 1. The key
-// of the operation in progress is converted at its first compare only.
+// of the search in progress is converted at its first compare only.
 static RBInteger StringCompareRoutine(REALobject, REALobject a, REALobject b) {
-  ProbeFrame* probe = gProbe;
-  if (probe != nullptr && probe->key == a) {
-    if (!probe->converted) {
-      probe->text = OskVariantToString(a);
-      probe->converted = true;
-    }
+  REALstring probe = nullptr;
+  if (TreeOperation::ProbeText(a, &probe)) {
     REALstring right = OskVariantToString(b);
-    const RBInteger order = OskStringComp(probe->text, right, kStrCompTextMode);
+    const RBInteger order = OskStringComp(probe, right, kStrCompTextMode);
     REALUnlockString(right);
     return order;
   }
@@ -111,39 +134,6 @@ static void ReplaceComparer(AVLTree* tree, REALobject comparer, AVLCompareProc c
 }
 
 // ---------------------------------------------------------------------------
-// Operations in progress. A comparer's Compare, a container's Add or the
-// release of a key or value runs host code in the middle of an operation; if
-// that code changed the same tree, the operation would go on with freed or
-// moved nodes. Each operation that can run host code links a frame on its
-// own stack here, and a change requested for a tree listed here is ignored.
-// Reads stay allowed: the tree is consistently linked whenever host code runs.
-
-struct BusyFrame {
-  const AVLTree* tree;
-  BusyFrame* outer;
-};
-
-static BusyFrame* gBusyTrees = nullptr;
-
-static bool IsBusy(const AVLTree* tree) {
-  for (const BusyFrame* frame = gBusyTrees; frame != nullptr; frame = frame->outer) {
-    if (frame->tree == tree) return true;
-  }
-  return false;
-}
-
-class TreeOperation {
- public:
-  explicit TreeOperation(const AVLTree* tree) : frame_{tree, gBusyTrees} { gBusyTrees = &frame_; }
-  ~TreeOperation() { gBusyTrees = frame_.outer; }
-  TreeOperation(const TreeOperation&) = delete;
-  TreeOperation& operator=(const TreeOperation&) = delete;
-
- private:
-  BusyFrame frame_;
-};
-
-// ---------------------------------------------------------------------------
 // Class constructor and destructor
 
 // Runs before any "Constructor": an empty tree without a comparer.
@@ -158,8 +148,8 @@ static void Tree_DefaultConstructor(REALobject instance) {
 // code run by a release finds an empty tree in string order and cannot
 // store anything in it.
 static void Tree_Destructor(REALobject instance) {
+  TreeOperation operation(osk::GuardedOperation::DyingInstance(), instance);
   AVLTree* tree = TreeOf(instance);
-  TreeOperation operation(tree);
   AVLNode* root = tree->root;
   tree->root = nullptr;
   tree->count = 0;
@@ -173,41 +163,39 @@ static void Tree_Destructor(REALobject instance) {
 
 // "Constructor()": string order.
 static void Tree_Constructor(REALobject instance) {
-  AVLTree* tree = TreeOf(instance);
-  if (IsBusy(tree)) return;
-  TreeOperation operation(tree);
-  ReplaceComparer(tree, nullptr, StringCompareRoutine);
+  TreeOperation operation(instance);
+  if (operation.ChangesIgnored()) return;
+  ReplaceComparer(TreeOf(instance), nullptr, StringCompareRoutine);
 }
 
 // "Constructor(comparer as Integer)": integer order for 0, string order otherwise.
 static void Tree_Constructor2(REALobject instance, RBInteger comparer) {
-  AVLTree* tree = TreeOf(instance);
-  if (IsBusy(tree)) return;
-  TreeOperation operation(tree);
-  ReplaceComparer(tree, nullptr, comparer == kIntegerCompareProc ? IntegerCompareRoutine : StringCompareRoutine);
+  TreeOperation operation(instance);
+  if (operation.ChangesIgnored()) return;
+  ReplaceComparer(TreeOf(instance), nullptr, comparer == kIntegerCompareProc ? IntegerCompareRoutine : StringCompareRoutine);
 }
 
 // "Constructor(comparer as IVariantComparer)": the comparer's Compare, which
 // the tree retains until it dies. Nil, or an object without that Compare,
 // gives string order and is not kept.
 static void Tree_Constructor3(REALobject instance, REALobject comparer) {
+  TreeOperation operation(instance);
+  if (operation.ChangesIgnored()) return;
   AVLTree* tree = TreeOf(instance);
-  if (IsBusy(tree)) return;
-  TreeOperation operation(tree);
-  void* compare = comparer != nullptr ? REALLoadObjectMethod(comparer, kCompareDeclaration) : nullptr;
+  const osk::CompareProc compare = comparer != nullptr ? osk::kCompareVariants.Find(comparer) : nullptr;
   if (compare == nullptr) {
     ReplaceComparer(tree, nullptr, StringCompareRoutine);
     return;
   }
   OskLockObject(comparer);
-  ReplaceComparer(tree, comparer, reinterpret_cast<AVLCompareProc>(compare));
+  ReplaceComparer(tree, comparer, compare);
 }
 
 // ---------------------------------------------------------------------------
 // Methods
 
-// Links a new entry; shared by Add and the Item setter. The caller has
-// checked that the tree is not busy and holds a TreeOperation.
+// Links a new entry; shared by Add and the Item setter. The caller holds a
+// TreeOperation that does not ignore changes.
 static void AddEntry(AVLTree* tree, REALobject key, REALobject value) {
   AVLNode* node = new (std::nothrow) AVLNode(value, key);
   if (node == nullptr) return;
@@ -224,11 +212,10 @@ static void AddEntry(AVLTree* tree, REALobject key, REALobject value) {
 // "Add(key as Variant,value as Object)": inserts the entry, retaining key and
 // value. A key already present keeps its entry; the new pair is let go again.
 static void Tree_Add(REALobject instance, REALobject key, REALobject value) {
+  TreeOperation operation(instance, key);
+  if (operation.ChangesIgnored()) return;
   AVLTree* tree = TreeOf(instance);
-  if (IsBusy(tree)) return;
   EnsureOrder(tree);
-  TreeOperation operation(tree);
-  ProbeKey probe(key);
   AddEntry(tree, key, value);
 }
 
@@ -236,11 +223,10 @@ static void Tree_Add(REALobject instance, REALobject key, REALobject value) {
 // key and value; an absent key changes nothing. The entry is unlinked and
 // counted out before its release runs any destructor.
 static void Tree_Remove(REALobject instance, REALobject key) {
+  TreeOperation operation(instance, key);
+  if (operation.ChangesIgnored()) return;
   AVLTree* tree = TreeOf(instance);
-  if (IsBusy(tree)) return;
   EnsureOrder(tree);
-  TreeOperation operation(tree);
-  ProbeKey probe(key);
   AVLHeightFlag heightChanged = 0;
   AVLNode* removed = UnlinkNode(tree, tree->root, heightChanged, key);
   if (removed == nullptr) return;
@@ -251,9 +237,9 @@ static void Tree_Remove(REALobject instance, REALobject key) {
 // "Clear()": removes every entry; the comparer stays. The nodes are detached
 // before they are freed, so code run by a release sees an empty tree.
 static void Tree_Clear(REALobject instance) {
+  TreeOperation operation(instance);
+  if (operation.ChangesIgnored()) return;
   AVLTree* tree = TreeOf(instance);
-  if (IsBusy(tree)) return;
-  TreeOperation operation(tree);
   AVLNode* root = tree->root;
   tree->root = nullptr;
   tree->count = 0;
@@ -262,20 +248,18 @@ static void Tree_Clear(REALobject instance) {
 
 // "Exists(key as Variant) as Boolean": whether an entry with an equal key is present.
 static RBBoolean Tree_Exists(REALobject instance, REALobject key) {
+  TreeOperation operation(instance, key);
   AVLTree* tree = TreeOf(instance);
   EnsureOrder(tree);
-  TreeOperation operation(tree);
-  ProbeKey probe(key);
   return GetNode(tree, tree->root, key) != nullptr;
 }
 
 // "Item(key as Variant) as Object" getter: the value with a new reference for
 // the caller, or nil when the key is absent.
 static REALobject Tree_GetItem(REALobject instance, REALobject key) {
+  TreeOperation operation(instance, key);
   AVLTree* tree = TreeOf(instance);
   EnsureOrder(tree);
-  TreeOperation operation(tree);
-  ProbeKey probe(key);
   AVLNode* node = GetNode(tree, tree->root, key);
   if (node == nullptr) return nullptr;
   OskLockObject(node->value);
@@ -286,11 +270,10 @@ static REALobject Tree_GetItem(REALobject instance, REALobject key) {
 // (the node keeps its key object) or adds the entry. The new value is in place
 // and retained before the old one is released.
 static void Tree_SetItem(REALobject instance, REALobject key, REALobject value) {
+  TreeOperation operation(instance, key);
+  if (operation.ChangesIgnored()) return;
   AVLTree* tree = TreeOf(instance);
-  if (IsBusy(tree)) return;
   EnsureOrder(tree);
-  TreeOperation operation(tree);
-  ProbeKey probe(key);
   AVLNode* node = GetNode(tree, tree->root, key);
   if (node == nullptr) {
     AddEntry(tree, key, value);
@@ -305,29 +288,28 @@ static void Tree_SetItem(REALobject instance, REALobject key, REALobject value) 
 // Hands every key or value to the container's add entry, ascending or
 // descending; the container is kept alive meanwhile. A nil container, or one
 // without the add method, gets nothing.
-static void ExportEntries(REALobject instance, REALobject container, const char* declaration, bool backwards,
-                          void (*forwardWalk)(AVLNode*, AVLAddProc, REALobject),
+static void ExportEntries(REALobject instance, REALobject container, const osk::CallerMethod<osk::AddProc>& method,
+                          bool backwards, void (*forwardWalk)(AVLNode*, AVLAddProc, REALobject),
                           void (*backwardWalk)(AVLNode*, AVLAddProc, REALobject)) {
   if (container == nullptr) return;
-  AVLAddProc add = reinterpret_cast<AVLAddProc>(REALLoadObjectMethod(container, declaration));
+  const osk::AddProc add = method.Find(container);
   if (add == nullptr) return;
-  AVLTree* tree = TreeOf(instance);
-  TreeOperation operation(tree);
+  TreeOperation operation(instance);
   OskLockObject(container);
-  (backwards ? backwardWalk : forwardWalk)(tree->root, add, container);
+  (backwards ? backwardWalk : forwardWalk)(TreeOf(instance)->root, add, container);
   OskUnlockObject(container);
 }
 
 // "GetKeys(container as IVariantAddable,backwards as Boolean)": every key, as
 // stored, to the container's "Add(item as Variant)".
 static void Tree_GetKeys(REALobject instance, REALobject container, RBBoolean backwards) {
-  ExportEntries(instance, container, kAddVariantDeclaration, backwards != 0, GetKeys, GetKeysBackwards);
+  ExportEntries(instance, container, osk::kAddVariant, backwards != 0, GetKeys, GetKeysBackwards);
 }
 
 // "GetValues(container as IObjectAddable,backwards as Boolean)": every value
 // (nil included) in key order to the container's "Add(item as Object)".
 static void Tree_GetValues(REALobject instance, REALobject container, RBBoolean backwards) {
-  ExportEntries(instance, container, kAddObjectDeclaration, backwards != 0, GetValues, GetValuesBackwards);
+  ExportEntries(instance, container, osk::kAddObject, backwards != 0, GetValues, GetValuesBackwards);
 }
 
 // "Count" getter: the number of entries.

@@ -1,7 +1,9 @@
 // The eight collection interfaces that tie the containers together. The
 // rows carry no functions: the host makes the names usable as types and in
 // interface lists, and consumers find an implementer's methods by these
-// exact declarations.
+// exact declarations (the rows they call are written once, in
+// CallerMethods.h).
+#include "CallerMethods.h"
 #include "PluginMain.h"
 
 static constexpr REALmethodDefinition IArrayMethods[] = {
@@ -26,33 +28,33 @@ static constexpr REALmethodDefinition IArrayReaderMethods[] = {
 };
 
 static constexpr REALmethodDefinition IIteratorMethods[] = {
-    OSK_INTERFACE_METHOD("HasNext() as Boolean"),
-    OSK_INTERFACE_METHOD("GetNext() as Object"),
-    OSK_INTERFACE_METHOD("MoveFirst()"),
+    OSK_INTERFACE_METHOD(osk::kHasNext.declaration),
+    OSK_INTERFACE_METHOD(osk::kGetNextObject.declaration),
+    OSK_INTERFACE_METHOD(osk::kMoveFirst.declaration),
     OSK_INTERFACE_METHOD("PeekNext() as Object"),
 };
 
 static constexpr REALmethodDefinition IStringIteratorMethods[] = {
-    OSK_INTERFACE_METHOD("HasNext() as Boolean"),
-    OSK_INTERFACE_METHOD("GetNext() as String"),
-    OSK_INTERFACE_METHOD("MoveFirst()"),
+    OSK_INTERFACE_METHOD(osk::kHasNext.declaration),
+    OSK_INTERFACE_METHOD(osk::kGetNextString.declaration),
+    OSK_INTERFACE_METHOD(osk::kMoveFirst.declaration),
     OSK_INTERFACE_METHOD("PeekNext() as String"),
 };
 
 static constexpr REALmethodDefinition IComparerMethods[] = {
-    OSK_INTERFACE_METHOD("Compare(a as Object,b as Object) as Integer"),
+    OSK_INTERFACE_METHOD(osk::kCompareObjects.declaration),
 };
 
 static constexpr REALmethodDefinition IVariantComparerMethods[] = {
-    OSK_INTERFACE_METHOD("Compare(a as Variant,b as Variant) as Integer"),
+    OSK_INTERFACE_METHOD(osk::kCompareVariants.declaration),
 };
 
 static constexpr REALmethodDefinition IVariantAddableMethods[] = {
-    OSK_INTERFACE_METHOD("Add(item as Variant)"),
+    OSK_INTERFACE_METHOD(osk::kAddVariant.declaration),
 };
 
 static constexpr REALmethodDefinition IObjectAddableMethods[] = {
-    OSK_INTERFACE_METHOD("Add(item as Object)"),
+    OSK_INTERFACE_METHOD(osk::kAddObject.declaration),
 };
 
 static_assert(osk::RowsInRuns(IArrayMethods) && osk::RowsInRuns(IArrayReaderMethods) &&

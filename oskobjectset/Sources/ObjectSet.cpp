@@ -8,6 +8,9 @@
 
 #include "CSetBuckets.h"
 #include "CSetPart.h"
+#include "CallerMethods.h"
+#include "GuardedOperation.h"
+#include "ItemWalk.h"
 #include "PluginMain.h"
 
 OskObjectProc OskLockObject = nullptr;
@@ -18,14 +21,8 @@ extern REALclassDefinition ObjectSetClass;
 
 namespace {
 
-// Methods of caller objects, found by declaration.
-typedef RBInteger (*CompareProc)(REALobject comparer, REALobject a, REALobject b);
-typedef RBBoolean (*HasNextProc)(REALobject iterator);
-typedef REALobject (*GetNextProc)(REALobject iterator);
-
-const char kCompareDeclaration[] = "Compare(a as Object,b as Object) as Integer";
-const char kHasNextDeclaration[] = "HasNext() as Boolean";
-const char kGetNextDeclaration[] = "GetNext() as Object";
+using osk::CompareProc;
+using osk::GuardedOperation;
 
 // Instance data of one set.
 struct SetItem {
@@ -55,23 +52,12 @@ constexpr int32_t kDescending = 1;
 
 SetItem* Data(REALobject instance) { return static_cast<SetItem*>(REALGetClassData(instance, &ObjectSetClass)); }
 
-// ---------------------------------------------------------------------------
-// Sorts in progress. A comparer may call back into the set it is sorting;
-// while a set is listed here its membership and order are left alone.
-
-struct SortFrame {
-  const SetItem* set;
-  const SortFrame* outer;
-};
-
-const SortFrame* gSorting = nullptr;
-
-bool IsSorting(const SetItem* set) {
-  for (const SortFrame* frame = gSorting; frame != nullptr; frame = frame->outer) {
-    if (frame->set == set) return true;
-  }
-  return false;
-}
+// Operations that run host code (a comparer's Compare, an iterator's
+// methods, the destructor of a released member) take a GuardedOperation.
+// Only a sort ignores the changes that such code asks for: while a set is
+// sorted its membership and order are left alone. The other operations
+// finish their work on the set's fields before host code runs, or read
+// them afresh afterwards, so changes made meanwhile are kept.
 
 // ---------------------------------------------------------------------------
 // Members
@@ -225,6 +211,7 @@ void SetConstructor(REALobject instance) { MakeEmpty(Data(instance)); }
 // Destructor: releases every member once and frees the set's memory, also
 // what a released member's own destructor may have added meanwhile.
 void SetDestructor(REALobject instance) {
+  const GuardedOperation operation(GuardedOperation::DyingInstance(), instance, GuardedOperation::kAllowsChanges);
   SetItem* set = Data(instance);
   while (set->buckets != nullptr || set->items != nullptr) DestroyMembers(TakeMembers(set));
 }
@@ -232,8 +219,8 @@ void SetDestructor(REALobject instance) {
 // Add(item as Object): appends a new member. LastError 0 when added, -1 when
 // already a member, -3 when memory ran out (nothing changed). Nil is ignored.
 void SetAdd(REALobject instance, REALobject item) {
+  if (item == nullptr || GuardedOperation::ChangesIgnoredOn(instance)) return;
   SetItem* set = Data(instance);
-  if (item == nullptr || IsSorting(set)) return;
   set->lastError = AddMember(set, item);
 }
 
@@ -246,8 +233,9 @@ RBBoolean SetExists(REALobject instance, REALobject item) {
 // Remove(Index as Integer): removes the member at Index (LastError 0) and
 // moves the later ones down; outside 0..Count-1 LastError -2, nothing changes.
 void SetRemove(REALobject instance, RBInteger index) {
+  const GuardedOperation operation(instance, GuardedOperation::kAllowsChanges);
+  if (operation.ChangesIgnored()) return;
   SetItem* set = Data(instance);
-  if (IsSorting(set)) return;
   if (index < 0 || index >= set->count) {
     set->lastError = kErrorNotFound;
     return;
@@ -260,8 +248,9 @@ void SetRemove(REALobject instance, RBInteger index) {
 // and the member array is searched for that part's address, so the scan
 // reads the array alone and no record of an earlier member.
 void SetRemoveByValue(REALobject instance, REALobject item) {
+  const GuardedOperation operation(instance, GuardedOperation::kAllowsChanges);
+  if (operation.ChangesIgnored()) return;
   SetItem* set = Data(instance);
-  if (IsSorting(set)) return;
   const CPart* part = set->buckets != nullptr ? set->buckets->FindItem(item) : nullptr;
   if (part != nullptr) {
     CPart* const* items = set->items;
@@ -279,27 +268,26 @@ void SetRemoveByValue(REALobject instance, REALobject item) {
 // the comparer's Compare. Nil, or a comparer without Compare, does nothing.
 // The comparer is not retained.
 void SetSort(REALobject instance, RBBoolean ascending, REALobject comparer) {
-  SetItem* set = Data(instance);
-  if (comparer == nullptr || IsSorting(set)) return;
-  auto compare = reinterpret_cast<CompareProc>(REALLoadObjectMethod(comparer, kCompareDeclaration));
+  if (comparer == nullptr || GuardedOperation::ChangesIgnoredOn(instance)) return;
+  const CompareProc compare = osk::kCompareObjects.Find(comparer);
   if (compare == nullptr) return;
+  SetItem* set = Data(instance);
   set->compareFn = compare;
   set->comparer = comparer;
   if (set->count < 2) return;
   const Order order = {compare, comparer, ascending ? kAscending : kDescending};
-  const SortFrame frame = {set, gSorting};
-  gSorting = &frame;
+  const GuardedOperation operation(instance);
   // Held while the sort calls it, so nothing its Compare does can destroy it.
   OskLockObject(comparer);
   InternalSort(set, order, 0, set->count - 1);
-  gSorting = frame.outer;
   OskUnlockObject(comparer);
 }
 
 // Clear(): releases every member once and starts over empty; LastError stays.
 void SetClear(REALobject instance) {
+  const GuardedOperation operation(instance, GuardedOperation::kAllowsChanges);
+  if (operation.ChangesIgnored()) return;
   SetItem* set = Data(instance);
-  if (IsSorting(set)) return;
   const Members old = TakeMembers(set);
   MakeEmpty(set);
   DestroyMembers(old);
@@ -341,22 +329,18 @@ void SetMoveFirst(REALobject instance) { Data(instance)->position = 0; }
 // Add does, releasing the reference each GetNext hands over. Nil, or an
 // iterator without HasNext or GetNext, adds nothing. Stops when memory runs out.
 void SetAddItems(REALobject instance, REALobject iter) {
+  if (iter == nullptr) return;
+  const GuardedOperation operation(instance, GuardedOperation::kAllowsChanges);
+  if (operation.ChangesIgnored()) return;
   SetItem* set = Data(instance);
-  if (iter == nullptr || IsSorting(set)) return;
-  auto hasNext = reinterpret_cast<HasNextProc>(REALLoadObjectMethod(iter, kHasNextDeclaration));
-  auto getNext = reinterpret_cast<GetNextProc>(REALLoadObjectMethod(iter, kGetNextDeclaration));
-  if (hasNext == nullptr || getNext == nullptr) return;
-  // Held while it is read, so nothing its methods do can destroy it mid-walk.
-  OskLockObject(iter);
-  while (hasNext(iter)) {
-    REALobject item = getNext(iter);
-    if (item == nullptr) continue;
-    const RBInteger outcome = AddMember(set, item);
-    set->lastError = outcome;
-    OskUnlockObject(item);
-    if (outcome == kErrorOutOfMemory) break;
-  }
-  OskUnlockObject(iter);
+  bool memoryLeft = true;
+  osk::ReadItems(
+      iter, [&] { return memoryLeft; },
+      [&](REALobject item) {
+        if (item == nullptr) return;
+        set->lastError = AddMember(set, item);
+        memoryLeft = set->lastError != kErrorOutOfMemory;
+      });
 }
 
 // Iterator() as Iterator: rewinds the cursor and returns the set itself with

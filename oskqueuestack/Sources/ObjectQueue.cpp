@@ -62,6 +62,7 @@ static void ObjectQueueConstructor(REALobject instance) {
 // nodes are detached before any release, and whatever a value's destructor
 // queues meanwhile is released in turn, so nothing outlives the queue.
 static void ObjectQueueDestructor(REALobject instance) {
+  const osk::GuardedOperation operation(osk::GuardedOperation::DyingInstance(), instance, queuestack::kNestedChanges);
   ObjectQueueData* queue = QueueOf(instance);
   while (queue->front != nullptr) {
     ListNode* node = queue->front;
@@ -89,6 +90,7 @@ static REALobject ObjectQueueBack(REALobject instance) { return queuestack::Shar
 static void ObjectQueuePop(REALobject instance) {
   ObjectQueueData* queue = QueueOf(instance);
   if (queue->count == 0 || queue->front == nullptr) return;
+  const osk::GuardedOperation operation(instance, queuestack::kNestedChanges);
   ListNode* node = queue->front;
   if (queue->cursor == node) queue->cursor = node->next;
   queue->front = node->next;
@@ -140,6 +142,7 @@ static REALobject ObjectQueuePeekNext(REALobject instance) { return queuestack::
 // as it stood and comes to an end instead of chasing its own additions.
 static void ObjectQueueAddItems(REALobject instance, REALobject iter) {
   if (iter == nullptr) return;
+  const osk::GuardedOperation operation(instance, queuestack::kNestedChanges);
   ObjectQueueData* queue = QueueOf(instance);
   ListNode* first = nullptr;
   ListNode* last = nullptr;

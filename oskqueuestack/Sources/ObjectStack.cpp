@@ -44,6 +44,7 @@ static void ObjectStackConstructor(REALobject instance) {
 // nodes are detached before any release, and whatever a value's destructor
 // pushes meanwhile is released in turn, so nothing outlives the stack.
 static void ObjectStackDestructor(REALobject instance) {
+  const osk::GuardedOperation operation(osk::GuardedOperation::DyingInstance(), instance, queuestack::kNestedChanges);
   ObjectStackData* stack = StackOf(instance);
   while (stack->top != nullptr) {
     ListNode* node = stack->top;
@@ -72,6 +73,7 @@ static REALobject ObjectStackTop(REALobject instance) { return queuestack::Share
 static void ObjectStackPop(REALobject instance) {
   ObjectStackData* stack = StackOf(instance);
   if (stack->count == 0 || stack->top == nullptr) return;
+  const osk::GuardedOperation operation(instance, queuestack::kNestedChanges);
   ListNode* node = stack->top;
   if (stack->cursor == node) stack->cursor = node->next;
   stack->top = node->next;
@@ -121,6 +123,7 @@ static REALobject ObjectStackPeekNext(REALobject instance) { return queuestack::
 // stops without consuming a value.
 static void ObjectStackAddItems(REALobject instance, REALobject iter) {
   if (iter == nullptr) return;
+  const osk::GuardedOperation operation(instance, queuestack::kNestedChanges);
   queuestack::TakeFromSource(iter, [instance](ListNode* node) { LinkTop(StackOf(instance), node); });
 }
 

@@ -6,6 +6,8 @@
 
 #include <new>
 
+#include "GuardedOperation.h"
+#include "ItemWalk.h"
 #include "PluginMain.h"
 
 static_assert(sizeof(void*) == 8, "the queue and stack plug-in is built for 64-bit targets only");
@@ -36,11 +38,10 @@ inline constexpr char kObjectInterfaces[] = "IIterator,IObjectAddable";
 inline constexpr char kObjectIterableInterfaces[] = "IIterator,IObjectAddable,Iterable,Iterator";
 inline constexpr char kVariantInterfaces[] = "IVariantAddable";
 
-// Declarations of the IIterator rows that AddItems loads from its source.
-inline constexpr char kHasNextDeclaration[] = "HasNext() as Boolean";
-inline constexpr char kGetNextDeclaration[] = "GetNext() as Object";
-typedef RBBoolean (*HasNextProc)(REALobject iterator);
-typedef REALobject (*GetNextProc)(REALobject iterator);
+// Operations that run host code (the release of a value, a source's
+// methods) take a GuardedOperation; the queues and stacks cope with any
+// change made meanwhile, so none is ignored.
+inline constexpr osk::GuardedOperation::Rule kNestedChanges = osk::GuardedOperation::kAllowsChanges;
 
 // The stored item with a new reference for the caller; nil for no node.
 inline REALobject ShareItem(const ListNode* node) {
@@ -49,28 +50,24 @@ inline REALobject ShareItem(const ListNode* node) {
   return node->item;
 }
 
-// AddItems' walk over a caller's IIterator: while HasNext is true, takes the
-// next value, retains it in a new node, hands the node to `link` and releases
-// the reference GetNext handed over. A source without both methods adds
-// nothing. The node is allocated before the value is taken, so when memory
-// runs out the walk stops without consuming a value. The source is held
-// while it is read, so nothing its methods do can destroy it mid-walk.
+// AddItems' walk over a caller's IIterator (osk::ReadItems): retains each
+// value in a new node and hands the node to `link`. The node is allocated
+// before the value is taken, so when memory runs out the walk stops without
+// consuming a value. The caller holds a GuardedOperation on its instance.
 template <typename Link>
 void TakeFromSource(REALobject iter, Link link) {
-  auto hasNext = reinterpret_cast<HasNextProc>(REALLoadObjectMethod(iter, kHasNextDeclaration));
-  auto getNext = reinterpret_cast<GetNextProc>(REALLoadObjectMethod(iter, kGetNextDeclaration));
-  if (hasNext == nullptr || getNext == nullptr) return;
-  OskLockObject(iter);
-  while (hasNext(iter) != 0) {
-    ListNode* node = new (std::nothrow) ListNode{nullptr, nullptr};
-    if (node == nullptr) break;
-    REALobject item = getNext(iter);
-    OskLockObject(item);
-    node->item = item;
-    link(node);
-    OskUnlockObject(item);
-  }
-  OskUnlockObject(iter);
+  ListNode* node = nullptr;
+  osk::ReadItems(
+      iter,
+      [&] {
+        node = new (std::nothrow) ListNode{nullptr, nullptr};
+        return node != nullptr;
+      },
+      [&](REALobject item) {
+        OskLockObject(item);
+        node->item = item;
+        link(node);
+      });
 }
 
 // Releases the items of a detached chain of nodes and frees the nodes.

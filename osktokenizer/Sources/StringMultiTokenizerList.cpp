@@ -4,10 +4,13 @@
 // a delimiter that no longer occurs is dropped until the next rebuild.
 #include <cstdlib>
 
+#include "CallerMethods.h"
+#include "GuardedOperation.h"
 #include "TokenizerHost.h"
 
 using osktokenizer::kFirstPosition;
 using osktokenizer::kNoPosition;
+using osk::GuardedOperation;
 
 namespace {
 
@@ -32,11 +35,6 @@ struct StringMultiTokenizerListData {
   REALobject delimIterator;  // the caller's IStringIterator, locked while held
 };
 static_assert(sizeof(StringMultiTokenizerListData) == 5 * sizeof(void*), "instance data: 5 words");
-
-// Shapes of the IStringIterator methods the rebuild calls.
-typedef RBBoolean (*HasNextProc)(REALobject iterator);
-typedef REALstring (*GetNextProc)(REALobject iterator);
-typedef void (*MoveFirstProc)(REALobject iterator);
 
 StringMultiTokenizerListData* DataOf(REALobject instance) {
   return static_cast<StringMultiTokenizerListData*>(REALGetClassData(instance, &StringMultiTokenizerListClass));
@@ -69,39 +67,13 @@ void DeleteDelims(StringMultiTokenizerListData* data) {
 // the Constructor and destructor release host objects whose destructors run
 // host code. That code may call back into this very instance, directly or
 // through other tokenizers (two lists reading their delimiters from each
-// other). Each such piece of work links a frame on its own stack here;
-// while an instance is listed, a rebuild (MoveFirst, Iterator()) or a
-// Constructor requested for it is ignored, and the instance stands at the
-// end (no token, empty list), so NextToken, SkipTokens and PeekNext change
-// nothing and give nothing. Nested rebuilds of one instance therefore never
-// recurse, whatever the iterators do.
-
-struct BusyFrame {
-  const StringMultiTokenizerListData* data;
-  BusyFrame* outer;
-};
-
-BusyFrame* gBusyLists = nullptr;
-
-bool IsBusy(const StringMultiTokenizerListData* data) {
-  for (const BusyFrame* frame = gBusyLists; frame != nullptr; frame = frame->outer) {
-    if (frame->data == data) return true;
-  }
-  return false;
-}
-
-class ListOperation {
- public:
-  explicit ListOperation(const StringMultiTokenizerListData* data) : frame_{data, gBusyLists} {
-    gBusyLists = &frame_;
-  }
-  ~ListOperation() { gBusyLists = frame_.outer; }
-  ListOperation(const ListOperation&) = delete;
-  ListOperation& operator=(const ListOperation&) = delete;
-
- private:
-  BusyFrame frame_;
-};
+// other), or drop the program's last reference to it. Each such piece of
+// work takes a GuardedOperation: the instance is held meanwhile, and a
+// rebuild (MoveFirst, Iterator()) or a Constructor requested for it is
+// ignored. The instance stands at the end meanwhile (no token, empty list),
+// so NextToken, SkipTokens and PeekNext change nothing and give nothing.
+// Nested rebuilds of one instance therefore never recurse, whatever the
+// iterators do.
 
 // Reads the delimiters from `iterator` into a new list: rewinds it and
 // appends every non-empty string it gives, in its order. A nil iterator, or
@@ -113,9 +85,9 @@ bool ReadList(REALobject iterator, DelimNode** list, RBInteger* count) {
   *list = nullptr;
   *count = 0;
   if (iterator == nullptr) return true;
-  HasNextProc hasNext = reinterpret_cast<HasNextProc>(REALLoadObjectMethod(iterator, "HasNext() as Boolean"));
-  GetNextProc getNext = reinterpret_cast<GetNextProc>(REALLoadObjectMethod(iterator, "GetNext() as String"));
-  MoveFirstProc moveFirst = reinterpret_cast<MoveFirstProc>(REALLoadObjectMethod(iterator, "MoveFirst()"));
+  const osk::HasNextProc hasNext = osk::kHasNext.Find(iterator);
+  const osk::GetNextStringProc getNext = osk::kGetNextString.Find(iterator);
+  const osk::MoveFirstProc moveFirst = osk::kMoveFirst.Find(iterator);
   if (hasNext == nullptr || getNext == nullptr || moveFirst == nullptr) return true;
 
   OskLockObject(iterator);
@@ -190,8 +162,8 @@ void PutBack(StringMultiTokenizerListData* data, const SetAsideList& saved) {
 
 void Discard(const SetAsideList& saved) { FreeNodes(saved.list); }
 
-// Reads the delimiters afresh from the instance's iterator. The caller has
-// checked that the instance is not busy and holds a ListOperation for it.
+// Reads the delimiters afresh from the instance's iterator. The caller holds
+// a GuardedOperation on the instance that found no other work in progress.
 // The new list is built aside and put in place once the iterator is done,
 // so nothing the iterator does to this instance can free a node being
 // linked. Meanwhile the instance has no token. When a node cannot be
@@ -211,10 +183,10 @@ void ReadDelimiters(StringMultiTokenizerListData* data) {
 
 // A rebuild asked for by MoveFirst or Iterator(); ignored while the
 // instance is busy (see above).
-void Rebuild(StringMultiTokenizerListData* data) {
-  if (IsBusy(data)) return;
-  ListOperation operation(data);
-  ReadDelimiters(data);
+void Rebuild(REALobject instance) {
+  const GuardedOperation operation(instance);
+  if (operation.ChangesIgnored()) return;
+  ReadDelimiters(DataOf(instance));
 }
 
 // Where the token at `position` ends: the earliest occurrence of any
@@ -258,9 +230,9 @@ RBInteger FindTokenEnd(StringMultiTokenizerListData* data, RBInteger position, b
 // changes nothing: the instance keeps its source, iterator, delimiters and
 // position, and gives back what it was handed.
 void StringTokenizerListConstructor(REALobject instance, REALstring str, REALobject delims) {
+  const GuardedOperation operation(instance);
+  if (operation.ChangesIgnored()) return;
   StringMultiTokenizerListData* data = DataOf(instance);
-  if (IsBusy(data)) return;
-  ListOperation operation(data);
   if (delims != nullptr) OskLockObject(delims);
   OskLockString(str);
   // While the delimiters are read, the instance has the new source and
@@ -326,7 +298,7 @@ RBBoolean IteratorHasNext(REALobject instance) { return HasToken(DataOf(instance
 
 // MoveFirst(): reads the caller's delimiters again and goes back to the
 // first token; delimiters dropped on the way come back.
-void IteratorMoveFirst(REALobject instance) { Rebuild(DataOf(instance)); }
+void IteratorMoveFirst(REALobject instance) { Rebuild(instance); }
 
 // PeekNext(): the token NextToken would return, owned by the caller; neither
 // the position nor the delimiter list changes. Nil at the end.
@@ -340,10 +312,11 @@ REALstring IteratorPeekNext(REALobject instance) {
 }
 
 // Iterator(): rebuilds and hands out the instance itself as the host's
-// iterator, with one new reference for the caller.
+// iterator, with one new reference for the caller, taken first: the rebuild
+// runs the caller's iterator, which may drop every other reference.
 REALobject Iterable(REALobject instance) {
-  IteratorMoveFirst(instance);
   REALLockObject(instance);
+  IteratorMoveFirst(instance);
   return instance;
 }
 
@@ -358,8 +331,8 @@ REALobject GetValue(REALobject instance) { return osktokenizer::TokenVariant(Nex
 // before anything is released, so code run by the iterator's destructor
 // finds an empty instance, and its changes are ignored.
 void StringTokenizerListDestructor(REALobject instance) {
+  const GuardedOperation operation(GuardedOperation::DyingInstance(), instance);
   StringMultiTokenizerListData* data = DataOf(instance);
-  ListOperation operation(data);
   REALstring source = data->source;
   REALobject iterator = data->delimIterator;
   data->source = nullptr;

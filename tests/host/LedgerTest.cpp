@@ -88,6 +88,24 @@ TEST_F(LedgerTest, DestructorRunsOnTheLastRelease) {
   EXPECT_THAT(host_.LedgerProblems(), IsEmpty());
 }
 
+// Under the hold-receiver profile the host takes a reference to the receiver
+// for the length of each call; by default it takes none.
+TEST(HostProfileTest, HoldsTheReceiverOfACallOnlyWhenTheProfileSaysSo) {
+  for (const bool hold : {false, true}) {
+    HostProfile profile = HostProfile::Version(2019.02);
+    profile.holdReceiver = hold;
+    Host host(profile);
+    host.DefineClass("Counted").Method("References() as Integer", [&](oskhost::HostCall& call) {
+      return Value::Integer(host.RefCount(call.Self()));
+    });
+    ObjectRef object = host.NewHostObject("Counted");
+    EXPECT_EQ(host.Call(object, "References() as Integer").AsInteger(), hold ? 2 : 1) << "hold " << hold;
+    EXPECT_EQ(host.RefCount(object), 1);
+    object.Reset();
+    EXPECT_THAT(host.LedgerProblems(), IsEmpty());
+  }
+}
+
 // A method entry from REALLoadObjectMethod, called on a dead object or with a
 // nil instance, would run on freed memory in a real host: the stand-in host
 // reports it and gives a zero result instead, for plug-in and host-side

@@ -398,12 +398,13 @@ TEST_P(AVLTreeTest, DuplicateAddKeepsTheFirstEntryAndLetsTheSecondGo) {
   EXPECT_EQ(host().RefCount(second), 1);
   EXPECT_EQ(host().RefCount(key), 2);
   EXPECT_EQ(host().RefCount(sameKey), 1);
-  // The refused node takes the value, then the key, and gives them back in that order.
+  // The refused node takes the value, then the key, and gives them back in
+  // that order; the tree holds itself while its compares run.
   ObjectRef third = oskhost::fixtures::PlainObject(host());
   host().ResetCounters();
   host().Call(tree, kAdd, sameKey, third);
-  EXPECT_EQ(host().Calls("REALLockObject"), 2u);
-  EXPECT_EQ(host().Calls("REALUnlockObject"), 2u);
+  EXPECT_EQ(host().Calls("REALLockObject"), 3u);
+  EXPECT_EQ(host().Calls("REALUnlockObject"), 3u);
 }
 
 TEST_P(AVLTreeTest, ItemGetterHandsOutANewReference) {

@@ -1,12 +1,15 @@
 // The interfaces plug-in under every host version that changes what it registers.
 #include <cmath>
+#include <utility>
 
+#include "CallerMethods.h"
 #include "PluginTest.h"
 #include "TableRows.h"
 
 namespace osktest {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
@@ -91,6 +94,27 @@ TEST_F(PluginTest, SingleRowInterfacesCarryTheirExactDeclarations) {
   EXPECT_THAT(Rows(h.FindInterface("IObjectAddable")), ElementsAre("Add(item as Object)"));
   for (const oskhost::InterfaceInfo* interface : h.interfaces()) {
     for (const oskhost::MethodInfo& method : interface->methods) EXPECT_EQ(method.flags, 4u) << method.decl.text;
+  }
+}
+
+// What a container looks up on a caller's object, by the parameter type it
+// declares, is a row of that interface to the letter.
+TEST_F(PluginTest, CallerMethodsAreRowsOfTheInterfacesTheyStandFor) {
+  Host& h = Start(kIteration, {"oskinterfaces"});
+  const std::pair<const char*, const char*> lookups[] = {
+      {"IIterator", osk::kHasNext.declaration},
+      {"IIterator", osk::kGetNextObject.declaration},
+      {"IIterator", osk::kMoveFirst.declaration},
+      {"IStringIterator", osk::kHasNext.declaration},
+      {"IStringIterator", osk::kGetNextString.declaration},
+      {"IStringIterator", osk::kMoveFirst.declaration},
+      {"IComparer", osk::kCompareObjects.declaration},
+      {"IVariantComparer", osk::kCompareVariants.declaration},
+      {"IVariantAddable", osk::kAddVariant.declaration},
+      {"IObjectAddable", osk::kAddObject.declaration},
+  };
+  for (const auto& [interface, declaration] : lookups) {
+    EXPECT_THAT(Rows(h.FindInterface(interface)), Contains(std::string(declaration))) << interface;
   }
 }
 

@@ -55,6 +55,12 @@ struct HostProfile {
   // The default is on when the environment sets OSK_HOST_FOLD_CASE (not "0").
   bool foldCase = FoldCaseByDefault();
   static bool FoldCaseByDefault();
+  // Whether the host holds a reference to the receiver of every method call
+  // (and property read) while the call runs, as some hosts do. Off: the
+  // receiver is only as alive as the program's references keep it. The
+  // default is on when the environment sets OSK_HOST_HOLD_RECEIVER (not "0").
+  bool holdReceiver = HoldReceiverByDefault();
+  static bool HoldReceiverByDefault();
 
   // The version for reports: as the user wrote it, else the shortest text
   // that reads back as the same number ("" when the host has no version).
