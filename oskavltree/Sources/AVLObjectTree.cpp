@@ -5,6 +5,7 @@
 #include <new>
 
 #include "AVLNode.h"
+#include "DeferredRelease.h"
 
 OskObjectProc OskLockObject = nullptr;
 OskObjectProc OskUnlockObject = nullptr;
@@ -107,7 +108,7 @@ static void ReplaceComparer(AVLTree* tree, REALobject comparer, AVLCompareProc c
   REALobject previous = tree->comparer;
   tree->comparer = comparer;
   tree->compareFn = compareFn;
-  OskUnlockObject(previous);
+  osk::ReleaseStored(previous);
 }
 
 // ---------------------------------------------------------------------------
@@ -156,10 +157,13 @@ static void Tree_DefaultConstructor(REALobject instance) {
 // Frees every node (releasing each key and value once), then the comparer.
 // The nodes are detached first and the tree counts as busy throughout, so
 // code run by a release finds an empty tree in string order and cannot
-// store anything in it.
+// store anything in it. A tree that dies inside the destructor of another
+// container of this plug-in leaves its keys, values and comparer to be
+// released after it has returned.
 static void Tree_Destructor(REALobject instance) {
   AVLTree* tree = TreeOf(instance);
   TreeOperation operation(tree);
+  osk::DestructorScope nesting;
   AVLNode* root = tree->root;
   tree->root = nullptr;
   tree->count = 0;

@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "DeferredRelease.h"
 #include "PluginMain.h"
 
 static_assert(sizeof(void*) == 8, "the queue and stack plug-in is built for 64-bit targets only");
@@ -78,13 +79,16 @@ void TakeFromSource(REALobject iter, Link link) {
   OskUnlockObject(iter);
 }
 
-// Releases the items of a detached chain of nodes and frees the nodes.
+// Releases the items of a detached chain of nodes and frees the nodes; for
+// destructors only. An item that is a container of this plug-in dies here
+// and its own items are released before this returns, after its destructor.
 inline void FreeChain(ListNode* node) {
+  osk::DestructorScope nesting;
   while (node != nullptr) {
     ListNode* next = node->next;
     REALobject item = node->item;
     delete node;
-    OskUnlockObject(item);
+    osk::ReleaseStored(item);
     node = next;
   }
 }

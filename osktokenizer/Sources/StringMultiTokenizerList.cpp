@@ -4,6 +4,7 @@
 // a delimiter that no longer occurs is dropped until the next rebuild.
 #include <cstdlib>
 
+#include "DeferredRelease.h"
 #include "TokenizerHost.h"
 
 using osktokenizer::kFirstPosition;
@@ -355,10 +356,13 @@ REALobject GetValue(REALobject instance) { return osktokenizer::TokenVariant(Nex
 // Gives back the source, the delimiter list and the caller's iterator;
 // copes with an instance no Constructor filled. The fields are cleared
 // before anything is released, so code run by the iterator's destructor
-// finds an empty instance, and its changes are ignored.
+// finds an empty instance, and its changes are ignored. A list that dies
+// inside the destructor of another list releases its iterator after it
+// has returned.
 void StringTokenizerListDestructor(REALobject instance) {
   StringMultiTokenizerListData* data = DataOf(instance);
   ListOperation operation(data);
+  osk::DestructorScope nesting;
   REALstring source = data->source;
   REALobject iterator = data->delimIterator;
   data->source = nullptr;
@@ -366,7 +370,7 @@ void StringTokenizerListDestructor(REALobject instance) {
   data->position = kNoPosition;
   DeleteDelims(data);
   if (source != nullptr) REALUnlockString(source);
-  if (iterator != nullptr) OskUnlockObject(iterator);
+  osk::ReleaseStored(iterator);
 }
 
 REALproperty StringMultiTokenizerListProperties[] = {
