@@ -3,6 +3,8 @@
 // field), so a rotation puts the new subtree root straight into that link.
 #include "AVLNode.h"
 
+#include "DeferredRelease.h"
+
 AVLNode::AVLNode(REALobject value, REALobject key)
     : balance(kBalanced), value(value), key(key), right(nullptr), left(nullptr) {
   OskLockObject(value);
@@ -10,8 +12,8 @@ AVLNode::AVLNode(REALobject value, REALobject key)
 }
 
 AVLNode::~AVLNode() {
-  OskUnlockObject(value);
-  OskUnlockObject(key);
+  osk::ReleaseStored(value);
+  osk::ReleaseStored(key);
 }
 
 static RBInteger Compare(const AVLTree* tree, REALobject probe, REALobject nodeKey) {

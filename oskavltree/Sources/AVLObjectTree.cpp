@@ -6,6 +6,7 @@
 
 #include "AVLNode.h"
 #include "CallerMethods.h"
+#include "DeferredRelease.h"
 #include "GuardedOperation.h"
 
 OskObjectProc OskLockObject = nullptr;
@@ -130,7 +131,7 @@ static void ReplaceComparer(AVLTree* tree, REALobject comparer, AVLCompareProc c
   REALobject previous = tree->comparer;
   tree->comparer = comparer;
   tree->compareFn = compareFn;
-  OskUnlockObject(previous);
+  osk::ReleaseStored(previous);
 }
 
 // ---------------------------------------------------------------------------
@@ -146,10 +147,13 @@ static void Tree_DefaultConstructor(REALobject instance) {
 // Frees every node (releasing each key and value once), then the comparer.
 // The nodes are detached first and the tree counts as busy throughout, so
 // code run by a release finds an empty tree in string order and cannot
-// store anything in it.
+// store anything in it. A tree that dies inside the destructor of another
+// container of this plug-in leaves its keys, values and comparer to be
+// released after it has returned.
 static void Tree_Destructor(REALobject instance) {
   TreeOperation operation(osk::GuardedOperation::DyingInstance(), instance);
   AVLTree* tree = TreeOf(instance);
+  osk::DestructorScope nesting;
   AVLNode* root = tree->root;
   tree->root = nullptr;
   tree->count = 0;

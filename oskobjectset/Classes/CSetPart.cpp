@@ -2,6 +2,7 @@
 #include "CSetPart.h"
 
 #include "CSetBuckets.h"
+#include "DeferredRelease.h"
 
 CPart::CPart(REALobject object) : data(object), child(nullptr) { OskLockObject(object); }
 
@@ -12,7 +13,7 @@ CPart::~CPart() {
   CBuckets* nested = child;
   data = nullptr;
   child = nullptr;
-  if (member != nullptr) OskUnlockObject(member);
+  osk::ReleaseStored(member);
   oskset::Destroy(nested);
 }
 

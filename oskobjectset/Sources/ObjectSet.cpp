@@ -9,6 +9,7 @@
 #include "CSetBuckets.h"
 #include "CSetPart.h"
 #include "CallerMethods.h"
+#include "DeferredRelease.h"
 #include "GuardedOperation.h"
 #include "ItemWalk.h"
 #include "PluginMain.h"
@@ -99,8 +100,11 @@ Members TakeMembers(SetItem* set) {
 
 // Releases each member once and frees what held them. Releasing a member
 // may run host code that calls back into the set, so this runs only on
-// members already taken out of it.
+// members already taken out of it. A member that is a container of this
+// plug-in dies here, and what it held is released before this returns,
+// after its destructor.
 void DestroyMembers(const Members& members) {
+  osk::DestructorScope nesting;
   oskset::FreeBlock(members.items);
   oskset::Destroy(members.buckets);
 }

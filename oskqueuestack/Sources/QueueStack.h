@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "DeferredRelease.h"
 #include "GuardedOperation.h"
 #include "ItemWalk.h"
 #include "PluginMain.h"
@@ -70,13 +71,16 @@ void TakeFromSource(REALobject iter, Link link) {
       });
 }
 
-// Releases the items of a detached chain of nodes and frees the nodes.
+// Releases the items of a detached chain of nodes and frees the nodes; for
+// destructors only. An item that is a container of this plug-in dies here
+// and its own items are released before this returns, after its destructor.
 inline void FreeChain(ListNode* node) {
+  osk::DestructorScope nesting;
   while (node != nullptr) {
     ListNode* next = node->next;
     REALobject item = node->item;
     delete node;
-    OskUnlockObject(item);
+    osk::ReleaseStored(item);
     node = next;
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "CallerMethods.h"
+#include "DeferredRelease.h"
 #include "GuardedOperation.h"
 #include "TokenizerHost.h"
 
@@ -329,10 +330,13 @@ REALobject GetValue(REALobject instance) { return osktokenizer::TokenVariant(Nex
 // Gives back the source, the delimiter list and the caller's iterator;
 // copes with an instance no Constructor filled. The fields are cleared
 // before anything is released, so code run by the iterator's destructor
-// finds an empty instance, and its changes are ignored.
+// finds an empty instance, and its changes are ignored. A list that dies
+// inside the destructor of another list releases its iterator after it
+// has returned.
 void StringTokenizerListDestructor(REALobject instance) {
   const GuardedOperation operation(GuardedOperation::DyingInstance(), instance);
   StringMultiTokenizerListData* data = DataOf(instance);
+  osk::DestructorScope nesting;
   REALstring source = data->source;
   REALobject iterator = data->delimIterator;
   data->source = nullptr;
@@ -340,7 +344,7 @@ void StringTokenizerListDestructor(REALobject instance) {
   data->position = kNoPosition;
   DeleteDelims(data);
   if (source != nullptr) REALUnlockString(source);
-  if (iterator != nullptr) OskUnlockObject(iterator);
+  osk::ReleaseStored(iterator);
 }
 
 REALproperty StringMultiTokenizerListProperties[] = {

@@ -652,6 +652,23 @@ std::vector<Scenario> Scenarios() {
     }
   }
 
+  // A popped queue that holds a queue: the values of the inner one wait in a
+  // block the plug-in grows until the outer one is done; without memory for
+  // it they are released at once, and nothing is lost either way.
+  add({"ObjectQueuePopNested", "oskqueuestack", true,
+       [](Trial& r) {
+         FillContainer(r, "ObjectQueue", 0);
+         ObjectRef inner = r.h.New("ObjectQueue");
+         for (REALobject plain : r.Plains(3)) r.h.Call(inner, "Push(item as Object)", plain);
+         ObjectRef middle = r.h.New("ObjectQueue");
+         r.h.Call(middle, "Push(item as Object)", inner);
+         r.h.Call(r.subject, "Push(item as Object)", middle);
+         r.h.Call(r.subject, "Push(item as Object)", r.Plain());
+       },
+       [](Trial& r) { r.h.Call(r.subject, "Pop()"); },
+       [](Trial& r) { return ContainerSnapshot(r, false, true); }, Outcome::AsBeforeOrDone,
+       [](Trial& r, bool, bool) { ContainerAfterwards(r, false, true); }});
+
   // Tokenizers
   const auto array = [](Trial& r, bool, bool) { ArrayAfterwards(r); };
   const auto newArray = [](Trial& r) { r.SetSubject(r.h.New("StringTokenizerArray")); };
