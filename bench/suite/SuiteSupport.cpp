@@ -30,9 +30,46 @@ std::unique_ptr<Host> LoadedHost(std::initializer_list<const char*> deliverables
   return host;
 }
 
+namespace {
+
+const char* const kCountedServices[] = {
+    "REALLockObject",
+    "REALUnlockObject",
+    "REALLockString",
+    "REALUnlockString",
+    "REALLoadObjectMethod",
+    "StringToVariant",
+    "variantToString",
+    "REALGetPropValueInteger",
+    "REALGetPropValueInt",
+    "REALBuildStringWithEncoding",
+    "StringStrCompare",
+    "StringDBCSLen",
+    "StringDBCSInStr",
+    "StringDBCSMid3",
+    "StringDBCSMid2",
+    "StrComp(a as String,b as String,compareMode as Integer) as Integer",
+    "Len(str as String) as Integer",
+    "InStr(start as Integer,source as String,find as String) as Integer",
+    "Mid(source as String,start as Integer,length as Integer) as String",
+    "Mid(source as String,start as Integer) as String",
+};
+
+}  // namespace
+
 HostEntries Entries() {
   REALResolver resolve = Host::Resolver();
+  auto global = reinterpret_cast<void* (*)(const char*, const char*)>(resolve("REALLoadGlobalMethod"));
   HostEntries entries;
+  entries.lockObject = reinterpret_cast<void (*)(REALobject)>(resolve("REALLockObject"));
+  entries.lockString = reinterpret_cast<void (*)(REALstring)>(resolve("REALLockString"));
+  entries.loadObjectMethod = reinterpret_cast<void* (*)(REALobject, const char*)>(resolve("REALLoadObjectMethod"));
+  entries.len = reinterpret_cast<RBInteger (*)(REALstring)>(global(nullptr, kCountedServices[16]));
+  entries.inStr = reinterpret_cast<RBInteger (*)(RBInteger, REALstring, REALstring)>(global(nullptr, kCountedServices[17]));
+  entries.mid = reinterpret_cast<REALstring (*)(REALstring, RBInteger, RBInteger)>(global(nullptr, kCountedServices[18]));
+  entries.mid2 = reinterpret_cast<REALstring (*)(REALstring, RBInteger)>(global(nullptr, kCountedServices[19]));
+  entries.globalStrComp =
+      reinterpret_cast<RBInteger (*)(REALstring, REALstring, RBInteger)>(global(nullptr, kCountedServices[15]));
   entries.unlockObject = reinterpret_cast<void (*)(REALobject)>(resolve("REALUnlockObject"));
   entries.unlockString = reinterpret_cast<void (*)(REALstring)>(resolve("REALUnlockString"));
   entries.variantToString = reinterpret_cast<REALstring (*)(REALobject)>(resolve("variantToString"));
@@ -40,6 +77,38 @@ HostEntries Entries() {
   entries.getPropValueInteger =
       reinterpret_cast<bool (*)(REALobject, const char*, RBInteger*)>(resolve("REALGetPropValueInteger"));
   return entries;
+}
+
+std::vector<uint64_t> HostCallCounts(const Host& host) {
+  std::vector<uint64_t> counts;
+  for (const char* service : kCountedServices) counts.push_back(host.Calls(service));
+  return counts;
+}
+
+bool SameHostCalls(benchmark::State& state, const Host& host, const std::function<void()>& direct,
+                   const std::function<void()>& floor) {
+  const std::vector<uint64_t> start = HostCallCounts(host);
+  direct();
+  const std::vector<uint64_t> middle = HostCallCounts(host);
+  floor();
+  const std::vector<uint64_t> end = HostCallCounts(host);
+  std::string differences;
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    const uint64_t byDirect = middle[i] - start[i], byFloor = end[i] - middle[i];
+    if (byDirect == byFloor) continue;
+    differences += std::string(differences.empty() ? "" : "; ") + kCountedServices[i] + ": direct " +
+                   std::to_string(byDirect) + ", floor " + std::to_string(byFloor);
+  }
+  if (differences.empty()) return true;
+  state.SkipWithError(("the floor calls the host differently: " + differences).c_str());
+  return false;
+}
+
+void NoHostCalls(benchmark::State& state, const Host& host, const std::function<void()>& direct) {
+  if (!SameHostCalls(state, host, direct, [] {})) return;
+  for (auto _ : state) {
+  }
+  state.counters["op"] = 0;
 }
 
 std::size_t HeapInUse() {
