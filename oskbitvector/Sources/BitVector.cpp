@@ -5,13 +5,17 @@
 //
 // The buffer is worked on in whole 64-bit words: inserting and removing shift
 // the tail word-wise, the searches scan masked words and the sort counts the
-// set bits and fills. This relies on one invariant: every bit of the buffer at
+// set bits and fills; the loops over long arrays run as vector code. This relies on one invariant: every bit of the buffer at
 // or past `count` is 0. It also makes GetBytes and a growing Resize
 // deterministic (new bits read False).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
 
 #include "PluginMain.h"
 
@@ -31,7 +35,8 @@ static_assert(sizeof(BitArrayStruct) == (sizeof(void*) == 8 ? 24 : 20), "BitArra
 // Storage policy.
 constexpr uint64_t kInitialBytes = 100;        // a new array's zeroed buffer
 constexpr uint64_t kBytesConstructorSlack = 10;  // bytes behind a copied string
-constexpr uint64_t kGrowthBytes = 100;         // Append/Insert grow by this much
+constexpr uint64_t kGrowthBytes = 100;         // Append/Insert grow by at least this much,
+constexpr uint64_t kGrowthDivisor = 2;         // and by at least capacity / 2
 constexpr uint64_t kRemovalSlackBytes = 100;   // kept beyond count/8 after removal and Resize
 
 // No buffer grows beyond this many bytes (8 Tbit): a larger size is treated
@@ -107,13 +112,11 @@ static uint64_t LowMask(uint64_t bits) { return (uint64_t{1} << bits) - 1; }
 
 static bool ReadBit(const BitArrayStruct& a, uint64_t i) { return (a.data[i / 8] >> (i % 8)) & 1u; }
 
+// Without a branch: arrays are often written with bits that follow no pattern.
 static void WriteBit(BitArrayStruct& a, uint64_t i, bool value) {
-  const uint8_t mask = static_cast<uint8_t>(1u << (i % 8));
-  if (value) {
-    a.data[i / 8] |= mask;
-  } else {
-    a.data[i / 8] &= static_cast<uint8_t>(~mask);
-  }
+  const unsigned at = i % 8;
+  uint8_t& byte = a.data[i / 8];
+  byte = static_cast<uint8_t>((byte & ~(1u << at)) | (static_cast<unsigned>(value) << at));
 }
 
 // Sets the bits [begin, end) to `value`.
@@ -137,12 +140,299 @@ static void FillBits(uint8_t* data, uint64_t begin, uint64_t end, bool value) {
   if (tailBits != 0) apply(data[last], (1u << tailBits) - 1);
 }
 
+// ---------------------------------------------------------------------------
+// Word kernels: the loops that touch every word of a long array. Each is a
+// plain loop over 64-bit words, written in blocks of four words so that the
+// compiler turns it into vector code on any target (two SSE2 operations per
+// block on x86-64, NEON on arm64; plain word operations where the target has
+// no vector unit). On x86 the same loops are also built for AVX2 and for
+// AVX-512, and the widest set that the processor runs is chosen once.
+
+// A block of four words (32 bytes), and of eight (64 bytes) for the AVX-512
+// build.
+typedef uint64_t WordBlock __attribute__((vector_size(32)));
+typedef uint64_t WideWordBlock __attribute__((vector_size(64)));
+
+template <typename Block>
+constexpr uint64_t kWordsIn = sizeof(Block) / kWordBytes;
+
+// Unaligned block access. The blocks go by reference: a vector passed by
+// value would take a different calling convention in each target build.
+template <typename Block>
+static inline __attribute__((always_inline)) void LoadBlock(Block& block, const uint64_t* p) {
+  std::memcpy(&block, p, sizeof block);
+}
+
+template <typename Block>
+static inline __attribute__((always_inline)) void StoreBlock(uint64_t* p, const Block& block) {
+  std::memcpy(p, &block, sizeof block);
+}
+
+template <typename Block>
+static inline __attribute__((always_inline)) bool IsBlockAligned(const uint64_t* p) {
+  return reinterpret_cast<uintptr_t>(p) % sizeof(Block) == 0;
+}
+
+// The block of words that starts one word below `block` (the last word of
+// `lower` and the first words of `block`), and the one that starts one word
+// above it (the last words of `block` and the first word of `upper`).
+typedef int64_t WordMask __attribute__((vector_size(32)));
+typedef int64_t WideWordMask __attribute__((vector_size(64)));
+
+static inline __attribute__((always_inline)) void OneWordBelow(WordBlock& out, const WordBlock& lower,
+                                                               const WordBlock& block) {
+  out = __builtin_shuffle(lower, block, WordMask{3, 4, 5, 6});
+}
+static inline __attribute__((always_inline)) void OneWordBelow(WideWordBlock& out, const WideWordBlock& lower,
+                                                               const WideWordBlock& block) {
+  out = __builtin_shuffle(lower, block, WideWordMask{7, 8, 9, 10, 11, 12, 13, 14});
+}
+static inline __attribute__((always_inline)) void OneWordAbove(WordBlock& out, const WordBlock& block,
+                                                               const WordBlock& upper) {
+  out = __builtin_shuffle(block, upper, WordMask{1, 2, 3, 4});
+}
+static inline __attribute__((always_inline)) void OneWordAbove(WideWordBlock& out, const WideWordBlock& block,
+                                                               const WideWordBlock& upper) {
+  out = __builtin_shuffle(block, upper, WideWordMask{1, 2, 3, 4, 5, 6, 7, 8});
+}
+
+// w[i] = w[i] << 1 | w[i - 1] >> 63 for i from last down to first + 1: the
+// bits of words first..last move up by one, the top bit of `last` drops out.
+// The main loop reads and writes whole aligned blocks, from the top down:
+// each block is read before the block above it is written, and every block is
+// written after it was read.
+template <typename Block>
+static inline __attribute__((always_inline)) void ShiftUpWordsBody(uint64_t* w, uint64_t first, uint64_t last) {
+  constexpr uint64_t kStep = kWordsIn<Block>;
+  uint64_t i = last;  // the highest word still to shift
+  // Single words until the words at or below i end a block.
+  for (; i > first && !IsBlockAligned<Block>(w + i + 1); --i) w[i] = (w[i] << 1) | (w[i - 1] >> (kWordBits - 1));
+  if (i >= first + 2 * kStep) {
+    Block block;
+    LoadBlock(block, w + i + 1 - kStep);
+    for (; i >= first + 2 * kStep; i -= kStep) {
+      Block lower;
+      LoadBlock(lower, w + i + 1 - 2 * kStep);
+      Block below;
+      OneWordBelow(below, lower, block);
+      const Block shifted = (block << 1) | (below >> (kWordBits - 1));
+      StoreBlock(w + i + 1 - kStep, shifted);
+      block = lower;
+    }
+  }
+  for (; i > first; --i) w[i] = (w[i] << 1) | (w[i - 1] >> (kWordBits - 1));
+}
+
+// w[i] = w[i + skip] >> shift | w[i + skip + 1] << (64 - shift) for i from
+// `from` up to `to` - 1, with 0 < shift < 64; reads up to w[to + skip]. The
+// main loop reads whole aligned blocks from the bottom up, each before any
+// word at or above it is written.
+template <typename Block>
+static inline __attribute__((always_inline)) void ShiftDownWordsBody(uint64_t* w, uint64_t from, uint64_t to,
+                                                                    uint64_t skip, unsigned shift) {
+  constexpr uint64_t kStep = kWordsIn<Block>;
+  uint64_t i = from;
+  const uint64_t* source = w + skip;
+  for (; i < to && !IsBlockAligned<Block>(source + i); ++i) {
+    w[i] = (source[i] >> shift) | (source[i + 1] << (kWordBits - shift));
+  }
+  // The block above the last one read must lie within w[.. to + skip].
+  if (i + 2 * kStep <= to + 1) {
+    Block block;
+    LoadBlock(block, source + i);
+    for (; i + 2 * kStep <= to + 1; i += kStep) {
+      Block upper;
+      LoadBlock(upper, source + i + kStep);
+      Block above;
+      OneWordAbove(above, block, upper);
+      const Block shifted = (block >> shift) | (above << (kWordBits - shift));
+      StoreBlock(w + i, shifted);
+      block = upper;
+    }
+  }
+  for (; i < to; ++i) w[i] = (source[i] >> shift) | (source[i + 1] << (kWordBits - shift));
+}
+
+// The first of the n words at w that is not equal to `flip`, or n.
+template <typename Block>
+static inline __attribute__((always_inline)) uint64_t FindWordBody(const uint64_t* w, uint64_t n, uint64_t flip) {
+  constexpr uint64_t kStep = kWordsIn<Block>;
+  constexpr uint64_t kScan = 32;  // words tested together while nothing matches
+  uint64_t i = 0;
+  Block flips;
+  for (uint64_t j = 0; j < kStep; ++j) flips[j] = flip;
+  for (; i + kScan <= n; i += kScan) {
+    Block any = flips ^ flips;
+    for (uint64_t j = 0; j < kScan; j += kStep) {
+      Block block;
+      LoadBlock(block, w + i + j);
+      any |= block ^ flips;
+    }
+    uint64_t found = 0;
+    for (uint64_t j = 0; j < kStep; ++j) found |= any[j];
+    if (found != 0) break;
+  }
+  for (; i < n; ++i) {
+    if (w[i] != flip) return i;
+  }
+  return n;
+}
+
+// Number of set bits in n words.
+static inline __attribute__((always_inline)) uint64_t CountOnesBody(const uint64_t* w, uint64_t n) {
+  uint64_t ones = 0;
+  for (uint64_t i = 0; i < n; ++i) ones += static_cast<uint64_t>(__builtin_popcountll(w[i]));
+  return ones;
+}
+
+struct WordKernels {
+  void (*shiftUp)(uint64_t*, uint64_t, uint64_t);
+  void (*shiftDown)(uint64_t*, uint64_t, uint64_t, uint64_t, unsigned);
+  uint64_t (*findWord)(const uint64_t*, uint64_t, uint64_t);
+  uint64_t (*countOnes)(const uint64_t*, uint64_t);
+};
+
+#define OSK_WORD_KERNELS(name, Block, attributes)                                                       \
+  attributes static void ShiftUpWords##name(uint64_t* w, uint64_t first, uint64_t last) {               \
+    ShiftUpWordsBody<Block>(w, first, last);                                                            \
+  }                                                                                                     \
+  attributes static void ShiftDownWords##name(uint64_t* w, uint64_t from, uint64_t to, uint64_t skip,   \
+                                              unsigned shift) {                                         \
+    ShiftDownWordsBody<Block>(w, from, to, skip, shift);                                                \
+  }                                                                                                     \
+  attributes static uint64_t FindWord##name(const uint64_t* w, uint64_t n, uint64_t flip) {             \
+    return FindWordBody<Block>(w, n, flip);                                                             \
+  }                                                                                                     \
+  attributes static uint64_t CountOnes##name(const uint64_t* w, uint64_t n) { return CountOnesBody(w, n); }
+
+OSK_WORD_KERNELS(Plain, WordBlock, )
+static const WordKernels kPlainKernels = {ShiftUpWordsPlain, ShiftDownWordsPlain, FindWordPlain, CountOnesPlain};
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__)
+#define OSK_X86_KERNELS 1
+#define OSK_AVX2 __attribute__((target("avx2,popcnt")))
+#define OSK_AVX512 __attribute__((target("avx512f,popcnt")))
+#define OSK_AVX512_POPCOUNT __attribute__((target("avx512f,avx512vpopcntdq,popcnt")))
+#define OSK_AVX512_SHIFTS __attribute__((target("avx512f,avx512vbmi2,popcnt")))
+OSK_WORD_KERNELS(Avx2, WordBlock, OSK_AVX2)
+OSK_WORD_KERNELS(Avx512, WideWordBlock, OSK_AVX512)
+OSK_AVX512_POPCOUNT static uint64_t CountOnesAvx512Popcount(const uint64_t* w, uint64_t n) {
+  return CountOnesBody(w, n);
+}
+
+// With the AVX-512 double shifts, one instruction joins each word with its
+// neighbour: the same loops as ShiftUpWordsBody and ShiftDownWordsBody.
+OSK_AVX512_SHIFTS static void ShiftUpWordsAvx512Shifts(uint64_t* w, uint64_t first, uint64_t last) {
+  constexpr uint64_t kStep = 8;
+  uint64_t i = last;
+  for (; i > first && !IsBlockAligned<WideWordBlock>(w + i + 1); --i) {
+    w[i] = (w[i] << 1) | (w[i - 1] >> (kWordBits - 1));
+  }
+  if (i >= first + 2 * kStep) {
+    __m512i block = _mm512_load_si512(w + i + 1 - kStep);
+    for (; i >= first + 2 * kStep; i -= kStep) {
+      const __m512i lower = _mm512_load_si512(w + i + 1 - 2 * kStep);
+      const __m512i below = _mm512_maskz_alignr_epi64(0xFF, block, lower, 7);
+      _mm512_store_si512(w + i + 1 - kStep, _mm512_shldi_epi64(block, below, 1));
+      block = lower;
+    }
+  }
+  for (; i > first; --i) w[i] = (w[i] << 1) | (w[i - 1] >> (kWordBits - 1));
+}
+
+OSK_AVX512_SHIFTS static void ShiftDownWordsAvx512Shifts(uint64_t* w, uint64_t from, uint64_t to, uint64_t skip,
+                                                        unsigned shift) {
+  constexpr uint64_t kStep = 8;
+  uint64_t i = from;
+  const uint64_t* source = w + skip;
+  for (; i < to && !IsBlockAligned<WideWordBlock>(source + i); ++i) {
+    w[i] = (source[i] >> shift) | (source[i + 1] << (kWordBits - shift));
+  }
+  if (i + 2 * kStep <= to + 1) {
+    const __m512i counts = _mm512_set1_epi64(static_cast<long long>(shift));
+    __m512i block = _mm512_load_si512(source + i);
+    for (; i + 2 * kStep <= to + 1; i += kStep) {
+      const __m512i upper = _mm512_load_si512(source + i + kStep);
+      const __m512i above = _mm512_maskz_alignr_epi64(0xFF, upper, block, 1);
+      _mm512_storeu_si512(w + i, _mm512_shrdv_epi64(block, above, counts));
+      block = upper;
+    }
+  }
+  for (; i < to; ++i) w[i] = (source[i] >> shift) | (source[i + 1] << (kWordBits - shift));
+}
+
+// The search tests four aligned 64-byte blocks at a time against a mask.
+OSK_AVX512 static uint64_t FindWordAvx512Masks(const uint64_t* w, uint64_t n, uint64_t flip) {
+  constexpr uint64_t kStep = 8;
+  uint64_t i = 0;
+  for (; i < n && !IsBlockAligned<WideWordBlock>(w + i); ++i) {
+    if (w[i] != flip) return i;
+  }
+  const __m512i flips = _mm512_set1_epi64(static_cast<long long>(flip));
+  for (; i + 4 * kStep <= n; i += 4 * kStep) {
+    const __m512i a = _mm512_xor_si512(_mm512_load_si512(w + i), flips);
+    const __m512i b = _mm512_xor_si512(_mm512_load_si512(w + i + kStep), flips);
+    const __m512i c = _mm512_xor_si512(_mm512_load_si512(w + i + 2 * kStep), flips);
+    const __m512i d = _mm512_xor_si512(_mm512_load_si512(w + i + 3 * kStep), flips);
+    const __m512i any = _mm512_or_si512(_mm512_or_si512(a, b), _mm512_or_si512(c, d));
+    if (_mm512_test_epi64_mask(any, any) != 0) break;
+  }
+  for (; i < n; ++i) {
+    if (w[i] != flip) return i;
+  }
+  return n;
+}
+#endif
+
+// The kernel sets, plainest first. KernelSet(level) is null for a level
+// that the processor cannot run.
+enum KernelLevel { kPlainLevel, kAvx2Level, kAvx512Level, kAvx512ShiftsLevel, kKernelLevels };
+
+static const WordKernels* KernelSet(int level) {
+  if (level == kPlainLevel) return &kPlainKernels;
+#ifdef OSK_X86_KERNELS
+  __builtin_cpu_init();
+  const bool popcount = __builtin_cpu_supports("avx512vpopcntdq");
+  if (level == kAvx2Level && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
+    static const WordKernels avx2 = {ShiftUpWordsAvx2, ShiftDownWordsAvx2, FindWordAvx2, CountOnesAvx2};
+    return &avx2;
+  }
+  if (level == kAvx512Level && __builtin_cpu_supports("avx512f")) {
+    static const WordKernels avx512 = {ShiftUpWordsAvx512, ShiftDownWordsAvx512, FindWordAvx512,
+                                       popcount ? CountOnesAvx512Popcount : CountOnesAvx512};
+    return &avx512;
+  }
+  if (level == kAvx512ShiftsLevel && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vbmi2")) {
+    static const WordKernels shifts = {ShiftUpWordsAvx512Shifts, ShiftDownWordsAvx512Shifts, FindWordAvx512Masks,
+                                       popcount ? CountOnesAvx512Popcount : CountOnesAvx512};
+    return &shifts;
+  }
+#endif
+  return nullptr;
+}
+
+// The kernels in use: the widest set that the processor runs, chosen at the
+// first call. Tests may point this at another set.
+static const WordKernels* gKernels = nullptr;
+
+static const WordKernels& ChooseKernels() {
+  for (int level = kKernelLevels - 1; level > kPlainLevel; --level) {
+    if (const WordKernels* set = KernelSet(level)) return *set;
+  }
+  return kPlainKernels;
+}
+
+static const WordKernels& Kernels() {
+  if (gKernels == nullptr) gKernels = &ChooseKernels();
+  return *gKernels;
+}
+
 // Moves the bits [where, count) up by one; bit `where` is left as it was.
 // The buffer must hold count + 1 bits.
 static void ShiftUpOne(BitArrayStruct& a, uint64_t where) {
   uint64_t* w = Words(a);
   const uint64_t first = where / kWordBits;
-  for (uint64_t i = a.count / kWordBits; i > first; --i) w[i] = (w[i] << 1) | (w[i - 1] >> (kWordBits - 1));
+  Kernels().shiftUp(w, first, a.count / kWordBits);
   const uint64_t keep = LowMask(where % kWordBits);
   w[first] = (w[first] & keep) | ((w[first] & ~keep) << 1);
 }
@@ -160,9 +450,15 @@ static void ShiftDown(BitArrayStruct& a, uint64_t where, uint64_t k) {
   uint64_t i = first;
   // Words whose two sources both lie inside the active words.
   if (shift == 0) {
-    for (; i + skip < words; ++i) w[i] = w[i + skip];
+    if (i + skip < words) {
+      std::memmove(w + i, w + i + skip, static_cast<size_t>(words - skip - i) * kWordBytes);
+      i = words - skip;
+    }
   } else {
-    for (; i + skip + 1 < words; ++i) w[i] = (w[i + skip] >> shift) | (w[i + skip + 1] << (kWordBits - shift));
+    if (i + skip + 1 < words) {
+      Kernels().shiftDown(w, i, words - skip - 1, skip, shift);
+      i = words - skip - 1;
+    }
     if (i + skip < words) {
       w[i] = w[i + skip] >> shift;
       ++i;
@@ -173,41 +469,6 @@ static void ShiftDown(BitArrayStruct& a, uint64_t where, uint64_t k) {
   w[first] = (w[first] & ~keep) | kept;
 }
 
-// Number of set bits in n words.
-static uint64_t CountWordOnes(const uint64_t* w, uint64_t n) {
-  uint64_t ones = 0;
-  for (uint64_t i = 0; i < n; ++i) ones += static_cast<uint64_t>(__builtin_popcountll(w[i]));
-  return ones;
-}
-
-// Counting set bits is the bulk of Sort. On x86-64 the same loop is also
-// built for the processors' vector and scalar population-count instructions,
-// and the best one that the processor has is used.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define OSK_X86_POPCOUNT 1
-__attribute__((target("avx512f,avx512vpopcntdq"))) static uint64_t CountWordOnesVector(const uint64_t* w,
-                                                                                        uint64_t n) {
-  uint64_t ones = 0;
-  for (uint64_t i = 0; i < n; ++i) ones += static_cast<uint64_t>(__builtin_popcountll(w[i]));
-  return ones;
-}
-__attribute__((target("popcnt"))) static uint64_t CountWordOnesScalar(const uint64_t* w, uint64_t n) {
-  uint64_t ones = 0;
-  for (uint64_t i = 0; i < n; ++i) ones += static_cast<uint64_t>(__builtin_popcountll(w[i]));
-  return ones;
-}
-#endif
-
-// Number of set bits among the active words.
-static uint64_t CountOnes(const BitArrayStruct& a) {
-  const uint64_t words = ActiveWords(a.count);
-#ifdef OSK_X86_POPCOUNT
-  if (__builtin_cpu_supports("avx512vpopcntdq")) return CountWordOnesVector(Words(a), words);
-  if (__builtin_cpu_supports("popcnt")) return CountWordOnesScalar(Words(a), words);
-#endif
-  return CountWordOnes(Words(a), words);
-}
-
 // First position at or after `start` (< count) whose bit is `value`, or kNotFound.
 static uint64_t FindBit(const BitArrayStruct& a, uint64_t start, bool value) {
   const uint64_t* w = Words(a);
@@ -215,18 +476,12 @@ static uint64_t FindBit(const BitArrayStruct& a, uint64_t start, bool value) {
   // Searching for 0 is searching the inverted words for 1; the inverted
   // zeros past count then give positions >= count, rejected below.
   const uint64_t flip = value ? 0 : ~uint64_t{0};
-  constexpr uint64_t kBlock = 32;  // words tested together while nothing matches
   uint64_t i = start / kWordBits;
   uint64_t hit = (w[i] ^ flip) & ~LowMask(start % kWordBits);
-  while (hit == 0) {
-    if (++i >= words) return kNotFound;
-    // Skip whole blocks of words without a match.
-    while (i + kBlock <= words) {
-      uint64_t any = 0;
-      for (uint64_t j = 0; j < kBlock; ++j) any |= w[i + j] ^ flip;
-      if (any != 0) break;
-      i += kBlock;
-    }
+  if (hit == 0) {
+    ++i;
+    if (i >= words) return kNotFound;
+    i += Kernels().findWord(w + i, words - i, flip);
     if (i >= words) return kNotFound;
     hit = w[i] ^ flip;
   }
@@ -237,11 +492,17 @@ static uint64_t FindBit(const BitArrayStruct& a, uint64_t start, bool value) {
 // ---------------------------------------------------------------------------
 // Operations on the instance data
 
-// Makes room for one more bit: grows by kGrowthBytes when the next bit does
-// not fit. False when the buffer cannot grow.
+// Makes room for one more bit when the next bit does not fit: grows by half
+// the capacity, and by at least kGrowthBytes. Growing in proportion keeps an
+// array built bit by bit from reallocating (and copying) every 800 bits.
+// False when the buffer cannot grow.
 static bool RoomForOneMore(BitArrayStruct& a) {
   if (a.count < a.capacity * 8) return true;
-  return GrowBuffer(a, a.capacity + kGrowthBytes);
+  const uint64_t step = a.capacity / kGrowthDivisor > kGrowthBytes ? a.capacity / kGrowthDivisor : kGrowthBytes;
+  if (a.capacity + step > kMaxBufferBytes && a.capacity + kGrowthBytes <= kMaxBufferBytes) {
+    return GrowBuffer(a, a.capacity + kGrowthBytes);
+  }
+  return GrowBuffer(a, a.capacity + step);
 }
 
 static void ArrayAppend(BitArrayStruct& a, bool value) {
@@ -294,12 +555,31 @@ static void ArraySwap(BitArrayStruct& a, uint64_t x, uint64_t y) {
   WriteBit(a, y, bitX);
 }
 
-// False bits first when ascending, True bits first otherwise.
+// False bits first when ascending, True bits first otherwise. One pass
+// counts the bits and, a block behind the count, fills the words that are
+// sure to hold only bits of the kind that goes first, while those words are
+// still in the cache; what is left is filled once the count is known.
 static void ArraySort(BitArrayStruct& a, bool ascending) {
   if (a.count < 2) return;
-  const uint64_t ones = CountOnes(a);
+  constexpr uint64_t kSortBlock = 256;  // words counted between two fills (2 KB)
+  uint64_t* w = Words(a);
+  const uint64_t words = ActiveWords(a.count);
+  const WordKernels& kernels = Kernels();
+  uint64_t ones = 0;
+  uint64_t filled = 0;  // words [0, filled) hold the first kind only
+  for (uint64_t i = 0; i < words; i += kSortBlock) {
+    const uint64_t n = words - i < kSortBlock ? words - i : kSortBlock;
+    ones += kernels.countOnes(w + i, n);
+    const uint64_t seen = (i + n) * kWordBits < a.count ? (i + n) * kWordBits : a.count;
+    const uint64_t leading = ascending ? seen - ones : ones;  // bits of the first kind so far
+    const uint64_t sure = leading / kWordBits;
+    if (sure > filled) {
+      std::memset(w + filled, ascending ? 0x00 : 0xFF, static_cast<size_t>(sure - filled) * kWordBytes);
+      filled = sure;
+    }
+  }
   const uint64_t split = ascending ? a.count - ones : ones;
-  FillBits(a.data, 0, split, !ascending);
+  FillBits(a.data, filled * kWordBits, split, !ascending);
   FillBits(a.data, split, a.count, ascending);
 }
 
