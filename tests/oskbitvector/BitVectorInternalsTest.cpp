@@ -61,7 +61,7 @@ class BitVectorInternals : public ::testing::Test {
   BitArrayStruct a_{};
 };
 
-TEST_F(BitVectorInternals, BufferGrowsInHundredByteStepsAndNeverShrinks) {
+TEST_F(BitVectorInternals, BufferGrowsByHalfAtLeastHundredBytesAndNeverShrinks) {
   EXPECT_EQ(a_.capacity, 100u);
   AppendBits(800, 1);
   EXPECT_EQ(a_.capacity, 100u);
@@ -82,6 +82,15 @@ TEST_F(BitVectorInternals, BufferGrowsInHundredByteStepsAndNeverShrinks) {
   EXPECT_EQ(a_.capacity, 300u);
   ArrayResize(a_, 10);
   EXPECT_EQ(a_.capacity, 300u);
+  EXPECT_TRUE(TailIsClear());
+
+  // Past 200 bytes a full buffer grows by half: 300, 450, 675 bytes.
+  AppendBits(300 * 8 - 10, 2);
+  EXPECT_EQ(a_.capacity, 300u);
+  ArrayInsert(a_, 5, true);
+  EXPECT_EQ(a_.capacity, 450u);
+  AppendBits(450 * 8 - a_.count + 1, 3);
+  EXPECT_EQ(a_.capacity, 675u);
   EXPECT_TRUE(TailIsClear());
 }
 
@@ -251,6 +260,83 @@ TEST_F(BitVectorInternals, RandomEditsKeepTheTailClear) {
     ASSERT_EQ(std::string(reinterpret_cast<const char*>(a_.data), (a_.count + 7) / 8), model.Bytes()) << step;
     ASSERT_TRUE(TailIsClear()) << step;
   }
+}
+
+// Every kernel set that the processor runs, the plain one included, gives the
+// model's bits: shifts whose words start and end anywhere around the vector
+// blocks, removals of whole words and of word parts, searches and sorts of
+// arrays of odd lengths.
+TEST_F(BitVectorInternals, EveryKernelSetAgreesWithTheModel) {
+  const WordKernels* chosen = &Kernels();
+  int sets = 0;
+  for (int level = kPlainLevel; level < kKernelLevels; ++level) {
+    const WordKernels* set = KernelSet(level);
+    if (set == nullptr) continue;
+    SCOPED_TRACE("kernel level " + std::to_string(level));
+    ++sets;
+    gKernels = set;
+    std::mt19937_64 rng(static_cast<uint64_t>(level) + 5);
+    for (uint64_t size : {1u, 63u, 65u, 511u, 513u, 1088u, 2049u, 4160u}) {
+      SCOPED_TRACE("size " + std::to_string(size));
+      BitModel model;
+      Destructor(Instance());
+      Constructor(Instance());
+      for (uint64_t i = 0; i < size; ++i) {
+        const bool v = rng() & 1;
+        model.Append(v);
+        ArrayAppend(a_, v);
+      }
+      // Positions at, just below and just above word and block boundaries.
+      for (uint64_t where : {0u, 1u, 63u, 64u, 65u, 127u, 200u, 511u, 512u, 513u, 575u, 1000u}) {
+        if (where >= model.Count()) continue;
+        model.Insert(where, true);
+        ArrayInsert(a_, where, true);
+        for (int64_t k : {1, 63, 64, 65, 520}) {
+          model.Remove(where, k);
+          ArrayRemove(a_, where, k);
+          ASSERT_EQ(std::string(reinterpret_cast<const char*>(a_.data), (a_.count + 7) / 8), model.Bytes())
+              << "remove " << k << " at " << where;
+          for (int64_t i = 0; i < k; ++i) {
+            const bool v = rng() & 1;
+            model.Insert(where, v);
+            ArrayInsert(a_, where, v);
+          }
+        }
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(a_.data), (a_.count + 7) / 8), model.Bytes())
+            << "insert at " << where;
+        ASSERT_TRUE(TailIsClear());
+      }
+      // One set bit (and one clear bit) at a time, seen from every start.
+      BitModel zeros{std::vector<bool>(model.Count(), false)};
+      ArrayResize(a_, 0);
+      ArrayResize(a_, model.Count());
+      for (uint64_t at : {model.Count() - 1, model.Count() / 2, uint64_t{0}}) {
+        zeros.SetAt(at, true);
+        SetAt(Instance(), at, 1);
+        for (uint64_t start : {uint64_t{0}, at / 3, at}) {
+          ASSERT_EQ(ArrayIndexOf(a_, start, 1), zeros.IndexOf2(start, true)) << at << " from " << start;
+        }
+        ArraySort(a_, false);
+        zeros.Sort(false);
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(a_.data), (a_.count + 7) / 8), zeros.Bytes());
+        ASSERT_EQ(ArrayIndexOf(a_, 0, 0), zeros.IndexOf(false));
+        ArraySort(a_, true);
+        zeros.Sort(true);
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(a_.data), (a_.count + 7) / 8), zeros.Bytes());
+      }
+      for (bool ascending : {true, false}) {
+        ArrayResize(a_, 0);
+        for (bool v : model.bits) ArrayAppend(a_, v);
+        BitModel sorted = model;
+        sorted.Sort(ascending);
+        ArraySort(a_, ascending);
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(a_.data), (a_.count + 7) / 8), sorted.Bytes());
+        ASSERT_TRUE(TailIsClear());
+      }
+    }
+  }
+  gKernels = chosen;
+  EXPECT_GE(sets, 1);
 }
 
 }  // namespace
