@@ -278,10 +278,21 @@ static inline __attribute__((always_inline)) uint64_t FindWordBody(const uint64_
   return n;
 }
 
-// Number of set bits in n words.
-static inline __attribute__((always_inline)) uint64_t CountOnesBody(const uint64_t* w, uint64_t n) {
+// Number of set bits in the n words at w, while the fillWords words at
+// `fill` (a range apart from w's) are set to `value`: the sort counts one
+// stretch of words and fills one that it counted before in the same loop.
+static inline __attribute__((always_inline)) uint64_t CountOnesFillingBody(const uint64_t* __restrict w, uint64_t n,
+                                                                          uint64_t* __restrict fill,
+                                                                          uint64_t fillWords, uint64_t value) {
   uint64_t ones = 0;
-  for (uint64_t i = 0; i < n; ++i) ones += static_cast<uint64_t>(__builtin_popcountll(w[i]));
+  const uint64_t both = n < fillWords ? n : fillWords;
+  uint64_t i = 0;
+  for (; i < both; ++i) {
+    ones += static_cast<uint64_t>(__builtin_popcountll(w[i]));
+    fill[i] = value;
+  }
+  for (uint64_t j = i; j < n; ++j) ones += static_cast<uint64_t>(__builtin_popcountll(w[j]));
+  for (uint64_t j = i; j < fillWords; ++j) fill[j] = value;
   return ones;
 }
 
@@ -289,7 +300,7 @@ struct WordKernels {
   void (*shiftUp)(uint64_t*, uint64_t, uint64_t);
   void (*shiftDown)(uint64_t*, uint64_t, uint64_t, uint64_t, unsigned);
   uint64_t (*findWord)(const uint64_t*, uint64_t, uint64_t);
-  uint64_t (*countOnes)(const uint64_t*, uint64_t);
+  uint64_t (*countOnesFilling)(const uint64_t*, uint64_t, uint64_t*, uint64_t, uint64_t);
 };
 
 #define OSK_WORD_KERNELS(name, Block, attributes)                                                       \
@@ -303,10 +314,13 @@ struct WordKernels {
   attributes static uint64_t FindWord##name(const uint64_t* w, uint64_t n, uint64_t flip) {             \
     return FindWordBody<Block>(w, n, flip);                                                             \
   }                                                                                                     \
-  attributes static uint64_t CountOnes##name(const uint64_t* w, uint64_t n) { return CountOnesBody(w, n); }
+  attributes static uint64_t CountOnesFilling##name(const uint64_t* w, uint64_t n, uint64_t* fill,        \
+                                                    uint64_t fillWords, uint64_t value) {               \
+    return CountOnesFillingBody(w, n, fill, fillWords, value);                                          \
+  }
 
 OSK_WORD_KERNELS(Plain, WordBlock, )
-static const WordKernels kPlainKernels = {ShiftUpWordsPlain, ShiftDownWordsPlain, FindWordPlain, CountOnesPlain};
+static const WordKernels kPlainKernels = {ShiftUpWordsPlain, ShiftDownWordsPlain, FindWordPlain, CountOnesFillingPlain};
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__)
 #define OSK_X86_KERNELS 1
@@ -316,8 +330,9 @@ static const WordKernels kPlainKernels = {ShiftUpWordsPlain, ShiftDownWordsPlain
 #define OSK_AVX512_SHIFTS __attribute__((target("avx512f,avx512vbmi2,popcnt")))
 OSK_WORD_KERNELS(Avx2, WordBlock, OSK_AVX2)
 OSK_WORD_KERNELS(Avx512, WideWordBlock, OSK_AVX512)
-OSK_AVX512_POPCOUNT static uint64_t CountOnesAvx512Popcount(const uint64_t* w, uint64_t n) {
-  return CountOnesBody(w, n);
+OSK_AVX512_POPCOUNT static uint64_t CountOnesFillingAvx512Popcount(const uint64_t* w, uint64_t n, uint64_t* fill,
+                                                                    uint64_t fillWords, uint64_t value) {
+  return CountOnesFillingBody(w, n, fill, fillWords, value);
 }
 
 // With the AVX-512 double shifts, one instruction joins each word with its
@@ -394,17 +409,17 @@ static const WordKernels* KernelSet(int level) {
   __builtin_cpu_init();
   const bool popcount = __builtin_cpu_supports("avx512vpopcntdq");
   if (level == kAvx2Level && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
-    static const WordKernels avx2 = {ShiftUpWordsAvx2, ShiftDownWordsAvx2, FindWordAvx2, CountOnesAvx2};
+    static const WordKernels avx2 = {ShiftUpWordsAvx2, ShiftDownWordsAvx2, FindWordAvx2, CountOnesFillingAvx2};
     return &avx2;
   }
   if (level == kAvx512Level && __builtin_cpu_supports("avx512f")) {
     static const WordKernels avx512 = {ShiftUpWordsAvx512, ShiftDownWordsAvx512, FindWordAvx512,
-                                       popcount ? CountOnesAvx512Popcount : CountOnesAvx512};
+                                       popcount ? CountOnesFillingAvx512Popcount : CountOnesFillingAvx512};
     return &avx512;
   }
   if (level == kAvx512ShiftsLevel && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vbmi2")) {
     static const WordKernels shifts = {ShiftUpWordsAvx512Shifts, ShiftDownWordsAvx512Shifts, FindWordAvx512Masks,
-                                       popcount ? CountOnesAvx512Popcount : CountOnesAvx512};
+                                       popcount ? CountOnesFillingAvx512Popcount : CountOnesFillingAvx512};
     return &shifts;
   }
 #endif
@@ -556,27 +571,28 @@ static void ArraySwap(BitArrayStruct& a, uint64_t x, uint64_t y) {
 }
 
 // False bits first when ascending, True bits first otherwise. One pass
-// counts the bits and, a block behind the count, fills the words that are
-// sure to hold only bits of the kind that goes first, while those words are
-// still in the cache; what is left is filled once the count is known.
+// counts the bits and, a block behind the count and in the same loop, fills
+// the words that are sure to hold only bits of the kind that goes first,
+// while those words are still in the cache; what is left is filled once the
+// count is known.
 static void ArraySort(BitArrayStruct& a, bool ascending) {
   if (a.count < 2) return;
-  constexpr uint64_t kSortBlock = 256;  // words counted between two fills (2 KB)
+  constexpr uint64_t kSortBlock = 256;  // words counted between two decisions (2 KB)
   uint64_t* w = Words(a);
   const uint64_t words = ActiveWords(a.count);
+  const uint64_t firstValue = ascending ? 0 : ~uint64_t{0};
   const WordKernels& kernels = Kernels();
   uint64_t ones = 0;
   uint64_t filled = 0;  // words [0, filled) hold the first kind only
+  uint64_t sure = 0;    // words [0, sure) are sure to hold only the first kind
   for (uint64_t i = 0; i < words; i += kSortBlock) {
     const uint64_t n = words - i < kSortBlock ? words - i : kSortBlock;
-    ones += kernels.countOnes(w + i, n);
+    // [filled, sure) lies below i: it was counted by an earlier block.
+    ones += kernels.countOnesFilling(w + i, n, w + filled, sure - filled, firstValue);
+    filled = sure;
     const uint64_t seen = (i + n) * kWordBits < a.count ? (i + n) * kWordBits : a.count;
     const uint64_t leading = ascending ? seen - ones : ones;  // bits of the first kind so far
-    const uint64_t sure = leading / kWordBits;
-    if (sure > filled) {
-      std::memset(w + filled, ascending ? 0x00 : 0xFF, static_cast<size_t>(sure - filled) * kWordBytes);
-      filled = sure;
-    }
+    sure = leading / kWordBits;
   }
   const uint64_t split = ascending ? a.count - ones : ones;
   FillBits(a.data, filled * kWordBits, split, !ascending);

@@ -4,7 +4,7 @@
 #ifndef OSK_QUEUE_STACK_H
 #define OSK_QUEUE_STACK_H
 
-#include <new>
+#include <cstdlib>
 
 #include "PluginMain.h"
 
@@ -60,6 +60,17 @@ inline REALobject ShareItem(const ListNode* node) {
 // nothing. The node is allocated before the value is taken, so when memory
 // runs out the walk stops without consuming a value. The source is held
 // while it is read, so nothing its methods do can destroy it mid-walk.
+// A new node with no item and no successor, or null when memory runs out.
+// Nodes are two plain words; malloc and free are the cheapest way to get
+// and give back one per push and pop.
+inline ListNode* NewNode() {
+  auto* node = static_cast<ListNode*>(std::malloc(sizeof(ListNode)));
+  if (node != nullptr) *node = ListNode{nullptr, nullptr};
+  return node;
+}
+
+inline void FreeNode(ListNode* node) { std::free(node); }
+
 template <typename Link>
 void TakeFromSource(REALobject iter, Link link) {
   auto hasNext = reinterpret_cast<HasNextProc>(REALLoadObjectMethod(iter, kHasNextDeclaration));
@@ -67,7 +78,7 @@ void TakeFromSource(REALobject iter, Link link) {
   if (hasNext == nullptr || getNext == nullptr) return;
   OskLockObject(iter);
   while (hasNext(iter) != 0) {
-    ListNode* node = new (std::nothrow) ListNode{nullptr, nullptr};
+    ListNode* node = NewNode();
     if (node == nullptr) break;
     REALobject item = getNext(iter);
     OskLockObject(item);
@@ -83,7 +94,7 @@ inline void FreeChain(ListNode* node) {
   while (node != nullptr) {
     ListNode* next = node->next;
     REALobject item = node->item;
-    delete node;
+    FreeNode(node);
     OskUnlockObject(item);
     node = next;
   }

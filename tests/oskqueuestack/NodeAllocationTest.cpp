@@ -1,7 +1,8 @@
 // Node allocation failures. The plug-in units are compiled into this test
-// and registered with the stand-in host directly, so that the replaceable
-// non-throwing operator new below can refuse nodes on demand.
-#include <new>
+// and registered with the stand-in host directly; the test is linked so that
+// the direct malloc calls of its own objects (the plug-in's nodes among
+// them) go through the wrapper below, which can refuse them on demand.
+#include <cstddef>
 
 #include "PluginTest.h"
 #include "QueueStack.h"
@@ -11,14 +12,12 @@ namespace {
 int gAllocationsLeft = -1;
 }  // namespace
 
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+extern "C" void* __real_malloc(std::size_t size);
+
+extern "C" void* __wrap_malloc(std::size_t size) {
   if (gAllocationsLeft == 0) return nullptr;
   if (gAllocationsLeft > 0) --gAllocationsLeft;
-  try {
-    return ::operator new(size);
-  } catch (...) {
-    return nullptr;
-  }
+  return __real_malloc(size);
 }
 
 namespace osktest {
