@@ -345,6 +345,14 @@ OSK_AVX512_SHIFTS static void ShiftUpWordsAvx512Shifts(uint64_t* w, uint64_t fir
   }
   if (i >= first + 2 * kStep) {
     __m512i block = _mm512_load_si512(w + i + 1 - kStep);
+    for (; i >= first + 3 * kStep; i -= 2 * kStep) {
+      const __m512i lower = _mm512_load_si512(w + i + 1 - 2 * kStep);
+      const __m512i lowest = _mm512_load_si512(w + i + 1 - 3 * kStep);
+      _mm512_store_si512(w + i + 1 - kStep, _mm512_shldi_epi64(block, _mm512_maskz_alignr_epi64(0xFF, block, lower, 7), 1));
+      _mm512_store_si512(w + i + 1 - 2 * kStep,
+                         _mm512_shldi_epi64(lower, _mm512_maskz_alignr_epi64(0xFF, lower, lowest, 7), 1));
+      block = lowest;
+    }
     for (; i >= first + 2 * kStep; i -= kStep) {
       const __m512i lower = _mm512_load_si512(w + i + 1 - 2 * kStep);
       const __m512i below = _mm512_maskz_alignr_epi64(0xFF, block, lower, 7);
@@ -366,6 +374,14 @@ OSK_AVX512_SHIFTS static void ShiftDownWordsAvx512Shifts(uint64_t* w, uint64_t f
   if (i + 2 * kStep <= to + 1) {
     const __m512i counts = _mm512_set1_epi64(static_cast<long long>(shift));
     __m512i block = _mm512_load_si512(source + i);
+    for (; i + 3 * kStep <= to + 1; i += 2 * kStep) {
+      const __m512i upper = _mm512_load_si512(source + i + kStep);
+      const __m512i highest = _mm512_load_si512(source + i + 2 * kStep);
+      _mm512_storeu_si512(w + i, _mm512_shrdv_epi64(block, _mm512_maskz_alignr_epi64(0xFF, upper, block, 1), counts));
+      _mm512_storeu_si512(w + i + kStep,
+                          _mm512_shrdv_epi64(upper, _mm512_maskz_alignr_epi64(0xFF, highest, upper, 1), counts));
+      block = highest;
+    }
     for (; i + 2 * kStep <= to + 1; i += kStep) {
       const __m512i upper = _mm512_load_si512(source + i + kStep);
       const __m512i above = _mm512_maskz_alignr_epi64(0xFF, upper, block, 1);
