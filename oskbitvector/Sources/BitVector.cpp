@@ -35,8 +35,7 @@ static_assert(sizeof(BitArrayStruct) == (sizeof(void*) == 8 ? 24 : 20), "BitArra
 // Storage policy.
 constexpr uint64_t kInitialBytes = 100;        // a new array's zeroed buffer
 constexpr uint64_t kBytesConstructorSlack = 10;  // bytes behind a copied string
-constexpr uint64_t kGrowthBytes = 100;         // Append/Insert grow by at least this much,
-constexpr uint64_t kGrowthDivisor = 2;         // and by at least capacity / 2
+constexpr uint64_t kGrowthBytes = 100;         // Append/Insert grow by this much
 constexpr uint64_t kRemovalSlackBytes = 100;   // kept beyond count/8 after removal and Resize
 
 // No buffer grows beyond this many bytes (8 Tbit): a larger size is treated
@@ -523,17 +522,11 @@ static uint64_t FindBit(const BitArrayStruct& a, uint64_t start, bool value) {
 // ---------------------------------------------------------------------------
 // Operations on the instance data
 
-// Makes room for one more bit when the next bit does not fit: grows by half
-// the capacity, and by at least kGrowthBytes. Growing in proportion keeps an
-// array built bit by bit from reallocating (and copying) every 800 bits.
-// False when the buffer cannot grow.
+// Makes room for one more bit: grows by kGrowthBytes when the next bit does
+// not fit. False when the buffer cannot grow.
 static bool RoomForOneMore(BitArrayStruct& a) {
   if (a.count < a.capacity * 8) return true;
-  const uint64_t step = a.capacity / kGrowthDivisor > kGrowthBytes ? a.capacity / kGrowthDivisor : kGrowthBytes;
-  if (a.capacity + step > kMaxBufferBytes && a.capacity + kGrowthBytes <= kMaxBufferBytes) {
-    return GrowBuffer(a, a.capacity + kGrowthBytes);
-  }
-  return GrowBuffer(a, a.capacity + step);
+  return GrowBuffer(a, a.capacity + kGrowthBytes);
 }
 
 static void ArrayAppend(BitArrayStruct& a, bool value) {

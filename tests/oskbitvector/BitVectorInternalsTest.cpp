@@ -61,7 +61,7 @@ class BitVectorInternals : public ::testing::Test {
   BitArrayStruct a_{};
 };
 
-TEST_F(BitVectorInternals, BufferGrowsByHalfAtLeastHundredBytesAndNeverShrinks) {
+TEST_F(BitVectorInternals, BufferGrowsInHundredByteStepsAndNeverShrinks) {
   EXPECT_EQ(a_.capacity, 100u);
   AppendBits(800, 1);
   EXPECT_EQ(a_.capacity, 100u);
@@ -82,15 +82,6 @@ TEST_F(BitVectorInternals, BufferGrowsByHalfAtLeastHundredBytesAndNeverShrinks) 
   EXPECT_EQ(a_.capacity, 300u);
   ArrayResize(a_, 10);
   EXPECT_EQ(a_.capacity, 300u);
-  EXPECT_TRUE(TailIsClear());
-
-  // Past 200 bytes a full buffer grows by half: 300, 450, 675 bytes.
-  AppendBits(300 * 8 - 10, 2);
-  EXPECT_EQ(a_.capacity, 300u);
-  ArrayInsert(a_, 5, true);
-  EXPECT_EQ(a_.capacity, 450u);
-  AppendBits(450 * 8 - a_.count + 1, 3);
-  EXPECT_EQ(a_.capacity, 675u);
   EXPECT_TRUE(TailIsClear());
 }
 
