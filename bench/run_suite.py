@@ -256,14 +256,16 @@ def chart(costs, out_dir, svg_path):
                     f.write("%d %.6g\n" % (size, value))
                 f.write("\n\n")
                 blocks.append(title)
+    # Eight colours and, to tell lines of one colour apart, a filled point type per operation.
     colour = {name: index + 1 for index, name in enumerate(names)}
+    point = {name: (5, 7, 9, 11, 13, 15)[index // 8 % 6] for index, name in enumerate(names)}
     anchor_colour = {title: len(names) + index + 1 for index, (title, _) in enumerate(anchors)}
 
     def plot(group, first, keyed):
         parts = []
         for offset, (title, _) in enumerate(group):
-            parts.append("'%s' index %d using 1:2 with linespoints pointtype 7 linecolor %d linewidth 1.5 %s" % (
-                data_path, first + offset, colour[title],
+            parts.append("'%s' index %d using 1:2 with linespoints pointtype %d linecolor %d linewidth 1.5 %s" % (
+                data_path, first + offset, point[title], colour[title],
                 'title "%s"' % title.replace('"', "'") if keyed else "notitle"))
         base = len(direct) + len(mine)
         for offset, (title, _) in enumerate(anchors):
@@ -273,12 +275,13 @@ def chart(costs, out_dir, svg_path):
         return "plot " + ", \\\n     ".join(parts)
 
     script = "\n".join([
-        "set terminal svg size 1500,760 dynamic font 'sans,11' background rgb 'white'",
+        "set terminal svg size 1500,760 dynamic noenhanced font 'sans,11' background rgb 'white'",
         "set output '%s'" % svg_path,
         "set multiplot layout 1,2 title 'Cost per operation against size: plug-ins (solid), standard anchors (dashed)'",
         "set logscale xy",
-        "set format x '10^{%L}'",
-        "set format y '10^{%L}'",
+        "set format x '1e%L'",
+        "set format y '1e%L'",
+        "set xrange [500:2e7]",
         "set yrange [0.1:*]",
         "set xlabel 'elements (bits for BitArray)'",
         "set ylabel 'ns per operation (per token for tokenizers, per bit for Append)'",
