@@ -65,8 +65,10 @@ HostEntries Entries() {
   entries.lockString = reinterpret_cast<void (*)(REALstring)>(resolve("REALLockString"));
   entries.loadObjectMethod = reinterpret_cast<void* (*)(REALobject, const char*)>(resolve("REALLoadObjectMethod"));
   entries.len = reinterpret_cast<RBInteger (*)(REALstring)>(global(nullptr, kCountedServices[16]));
-  entries.inStr = reinterpret_cast<RBInteger (*)(RBInteger, REALstring, REALstring)>(global(nullptr, kCountedServices[17]));
-  entries.mid = reinterpret_cast<REALstring (*)(REALstring, RBInteger, RBInteger)>(global(nullptr, kCountedServices[18]));
+  entries.inStr =
+      reinterpret_cast<RBInteger (*)(RBInteger, REALstring, REALstring)>(global(nullptr, kCountedServices[17]));
+  entries.mid =
+      reinterpret_cast<REALstring (*)(REALstring, RBInteger, RBInteger)>(global(nullptr, kCountedServices[18]));
   entries.mid2 = reinterpret_cast<REALstring (*)(REALstring, RBInteger)>(global(nullptr, kCountedServices[19]));
   entries.globalStrComp =
       reinterpret_cast<RBInteger (*)(REALstring, REALstring, RBInteger)>(global(nullptr, kCountedServices[15]));

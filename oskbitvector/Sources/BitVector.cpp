@@ -5,8 +5,8 @@
 //
 // The buffer is worked on in whole 64-bit words: inserting and removing shift
 // the tail word-wise, the searches scan masked words and the sort counts the
-// set bits and fills; the loops over long arrays run as vector code. This relies on one invariant: every bit of the buffer at
-// or past `count` is 0. It also makes GetBytes and a growing Resize
+// set bits and fills; the loops over long arrays run as vector code. This
+// relies on one invariant: every bit of the buffer at or past `count` is 0. It also makes GetBytes and a growing Resize
 // deterministic (new bits read False).
 #include <cstdint>
 #include <cstdlib>
@@ -141,11 +141,12 @@ static void FillBits(uint8_t* data, uint64_t begin, uint64_t end, bool value) {
 
 // ---------------------------------------------------------------------------
 // Word kernels: the loops that touch every word of a long array. Each is a
-// plain loop over 64-bit words, written in blocks of four words so that the
-// compiler turns it into vector code on any target (two SSE2 operations per
-// block on x86-64, NEON on arm64; plain word operations where the target has
-// no vector unit). On x86 the same loops are also built for AVX2 and for
-// AVX-512, and the widest set that the processor runs is chosen once.
+// plain loop over 64-bit words, written in blocks of words so that the
+// compiler turns it into vector code on any target (SSE2 on x86-64, NEON on
+// arm64, plain word operations where the target has no vector unit). On x86
+// the same loops are also built for AVX2 and for AVX-512, the shifts also
+// with the AVX-512 double shifts, and the widest set that the processor runs
+// is chosen once. Every set gives the same bits.
 
 // A block of four words (32 bytes), and of eight (64 bytes) for the AVX-512
 // build.
@@ -319,7 +320,8 @@ struct WordKernels {
   }
 
 OSK_WORD_KERNELS(Plain, WordBlock, )
-static const WordKernels kPlainKernels = {ShiftUpWordsPlain, ShiftDownWordsPlain, FindWordPlain, CountOnesFillingPlain};
+static const WordKernels kPlainKernels = {ShiftUpWordsPlain, ShiftDownWordsPlain, FindWordPlain,
+                                          CountOnesFillingPlain};
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__)
 #define OSK_X86_KERNELS 1
@@ -347,7 +349,8 @@ OSK_AVX512_SHIFTS static void ShiftUpWordsAvx512Shifts(uint64_t* w, uint64_t fir
     for (; i >= first + 3 * kStep; i -= 2 * kStep) {
       const __m512i lower = _mm512_load_si512(w + i + 1 - 2 * kStep);
       const __m512i lowest = _mm512_load_si512(w + i + 1 - 3 * kStep);
-      _mm512_store_si512(w + i + 1 - kStep, _mm512_shldi_epi64(block, _mm512_maskz_alignr_epi64(0xFF, block, lower, 7), 1));
+      _mm512_store_si512(w + i + 1 - kStep,
+                         _mm512_shldi_epi64(block, _mm512_maskz_alignr_epi64(0xFF, block, lower, 7), 1));
       _mm512_store_si512(w + i + 1 - 2 * kStep,
                          _mm512_shldi_epi64(lower, _mm512_maskz_alignr_epi64(0xFF, lower, lowest, 7), 1));
       block = lowest;
@@ -376,7 +379,8 @@ OSK_AVX512_SHIFTS static void ShiftDownWordsAvx512Shifts(uint64_t* w, uint64_t f
     for (; i + 3 * kStep <= to + 1; i += 2 * kStep) {
       const __m512i upper = _mm512_load_si512(source + i + kStep);
       const __m512i highest = _mm512_load_si512(source + i + 2 * kStep);
-      _mm512_storeu_si512(w + i, _mm512_shrdv_epi64(block, _mm512_maskz_alignr_epi64(0xFF, upper, block, 1), counts));
+      _mm512_storeu_si512(w + i,
+                          _mm512_shrdv_epi64(block, _mm512_maskz_alignr_epi64(0xFF, upper, block, 1), counts));
       _mm512_storeu_si512(w + i + kStep,
                           _mm512_shrdv_epi64(upper, _mm512_maskz_alignr_epi64(0xFF, highest, upper, 1), counts));
       block = highest;
