@@ -32,6 +32,12 @@ std::unique_ptr<Host> LoadedHost(std::initializer_list<const char*> deliverables
 
 namespace {
 
+const char kStrCompDeclaration[] = "StrComp(a as String,b as String,compareMode as Integer) as Integer";
+const char kLenDeclaration[] = "Len(str as String) as Integer";
+const char kInStrDeclaration[] = "InStr(start as Integer,source as String,find as String) as Integer";
+const char kMidDeclaration[] = "Mid(source as String,start as Integer,length as Integer) as String";
+const char kMid2Declaration[] = "Mid(source as String,start as Integer) as String";
+
 const char* const kCountedServices[] = {
     "REALLockObject",
     "REALUnlockObject",
@@ -48,11 +54,11 @@ const char* const kCountedServices[] = {
     "StringDBCSInStr",
     "StringDBCSMid3",
     "StringDBCSMid2",
-    "StrComp(a as String,b as String,compareMode as Integer) as Integer",
-    "Len(str as String) as Integer",
-    "InStr(start as Integer,source as String,find as String) as Integer",
-    "Mid(source as String,start as Integer,length as Integer) as String",
-    "Mid(source as String,start as Integer) as String",
+    kStrCompDeclaration,
+    kLenDeclaration,
+    kInStrDeclaration,
+    kMidDeclaration,
+    kMid2Declaration,
 };
 
 }  // namespace
@@ -64,14 +70,13 @@ HostEntries Entries() {
   entries.lockObject = reinterpret_cast<void (*)(REALobject)>(resolve("REALLockObject"));
   entries.lockString = reinterpret_cast<void (*)(REALstring)>(resolve("REALLockString"));
   entries.loadObjectMethod = reinterpret_cast<void* (*)(REALobject, const char*)>(resolve("REALLoadObjectMethod"));
-  entries.len = reinterpret_cast<RBInteger (*)(REALstring)>(global(nullptr, kCountedServices[16]));
+  entries.len = reinterpret_cast<RBInteger (*)(REALstring)>(global(nullptr, kLenDeclaration));
   entries.inStr =
-      reinterpret_cast<RBInteger (*)(RBInteger, REALstring, REALstring)>(global(nullptr, kCountedServices[17]));
-  entries.mid =
-      reinterpret_cast<REALstring (*)(REALstring, RBInteger, RBInteger)>(global(nullptr, kCountedServices[18]));
-  entries.mid2 = reinterpret_cast<REALstring (*)(REALstring, RBInteger)>(global(nullptr, kCountedServices[19]));
+      reinterpret_cast<RBInteger (*)(RBInteger, REALstring, REALstring)>(global(nullptr, kInStrDeclaration));
+  entries.mid = reinterpret_cast<REALstring (*)(REALstring, RBInteger, RBInteger)>(global(nullptr, kMidDeclaration));
+  entries.mid2 = reinterpret_cast<REALstring (*)(REALstring, RBInteger)>(global(nullptr, kMid2Declaration));
   entries.globalStrComp =
-      reinterpret_cast<RBInteger (*)(REALstring, REALstring, RBInteger)>(global(nullptr, kCountedServices[15]));
+      reinterpret_cast<RBInteger (*)(REALstring, REALstring, RBInteger)>(global(nullptr, kStrCompDeclaration));
   entries.unlockObject = reinterpret_cast<void (*)(REALobject)>(resolve("REALUnlockObject"));
   entries.unlockString = reinterpret_cast<void (*)(REALstring)>(resolve("REALUnlockString"));
   entries.variantToString = reinterpret_cast<REALstring (*)(REALobject)>(resolve("variantToString"));
