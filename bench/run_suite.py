@@ -53,6 +53,27 @@ def run_suite(binary, json_path, min_time, repetitions, pattern):
     subprocess.run(command, check=True)
 
 
+def keep_fastest(json_path):
+    """Rewrites the benchmark's JSON output with one entry per run: the
+    repetition with the smallest figure (what the tables use)."""
+    with open(json_path) as f:
+        data = json.load(f)
+    best = collections.OrderedDict()
+    for run in data.get("benchmarks", []):
+        if run.get("error_occurred"):
+            best.setdefault(run["name"], run)
+            continue
+        if run.get("run_type", "iteration") != "iteration":
+            continue
+        figure = run.get("op", run.get("bytes", 0.0))
+        kept = best.get(run["name"])
+        if kept is None or figure < kept.get("op", kept.get("bytes", 0.0)):
+            best[run["name"]] = run
+    data["benchmarks"] = list(best.values())
+    with open(json_path, "w") as f:
+        json.dump(data, f, indent=1)
+
+
 def load(json_path):
     """{(name, way, size): value} for costs (ns per op) and for memory (bytes),
     the smallest of the repetitions."""
@@ -348,6 +369,7 @@ def main():
             sys.exit("%s not found: build the default preset first" % binary)
         before = load_average()
         run_suite(binary, json_path, args.min_time, args.repetitions, args.filter)
+        keep_fastest(json_path)
         with open(loads_path, "w") as f:
             json.dump([before, load_average()], f)
     loads = []
