@@ -84,8 +84,9 @@ static uint8_t* NewBuffer(uint64_t capacity) {
 }
 
 // Grows the array's buffer to `capacity` bytes (never shrinks it); the new
-// bytes are zero. False, with the array untouched, when it cannot.
-static bool GrowBuffer(BitArrayStruct& a, uint64_t capacity) {
+// bytes are zero. False, with the array untouched, when it cannot. Kept out
+// of line, so that an append that needs no memory saves no registers.
+static __attribute__((noinline)) bool GrowBuffer(BitArrayStruct& a, uint64_t capacity) {
   if (capacity <= a.capacity) return true;
   if (capacity > kMaxBufferBytes || InjectedFailure()) return false;
   const size_t oldSize = a.data != nullptr ? PhysicalBytes(a.capacity) : 0;
@@ -533,8 +534,15 @@ static bool RoomForOneMore(BitArrayStruct& a) {
   return GrowBuffer(a, a.capacity + kGrowthBytes);
 }
 
-static void ArrayAppend(BitArrayStruct& a, bool value) {
+// Appending to a full buffer: grows it first.
+static __attribute__((noinline)) void AppendGrowing(BitArrayStruct& a, bool value) {
   if (!RoomForOneMore(a)) return;
+  WriteBit(a, a.count, value);
+  ++a.count;
+}
+
+static void ArrayAppend(BitArrayStruct& a, bool value) {
+  if (a.count >= a.capacity * 8) return AppendGrowing(a, value);
   WriteBit(a, a.count, value);
   ++a.count;
 }
