@@ -4,7 +4,15 @@
 //   Exists        every member, shuffled          unordered_set::count
 //   Remove(item)  the middle member, added back   std::find + erase, push_back
 //   Memory        heap per member after filling   the same two containers
-#include <algorithm>
+//
+// Memory is measured twice: with members allocated one after another, and
+// with members scattered over the heap (allocated into the holes left by
+// freeing every other block of a shuffled pool), since the set's index
+// depends on how its members' addresses run.
+//
+// The floor is what the host is asked for: nothing for Exists; for Remove a
+// lock (GetAt's result), an unlock (the set lets go), a lock (Add) and the
+// caller's unlock.#include <algorithm>
 #include <map>
 #include <random>
 #include <unordered_set>
@@ -38,14 +46,23 @@ struct SetFixture {
   REALobject (*getAt)(REALobject, RBInteger) = nullptr;
   HostEntries entries{};
 
-  explicit SetFixture(int64_t size) : host(LoadedHost({"oskobjectset"})) {
+  SetFixture(int64_t size, bool scattered) : host(LoadedHost({"oskobjectset"})) {
     add = Direct<decltype(add)>(*host, kClass, kAdd);
     exists = Direct<decltype(exists)>(*host, kClass, kExists);
     removeItem = Direct<decltype(removeItem)>(*host, kClass, kRemoveItem);
     getAt = Direct<decltype(getAt)>(*host, kClass, kGetAt);
     entries = Entries();
     members.reserve(static_cast<std::size_t>(size));
+    std::vector<ObjectRef> pool;
+    if (scattered) {
+      // A pool twice as large, shuffled, of which every other block goes:
+      // the members then land in holes spread over the pool's memory.
+      for (int64_t i = 0; i < 2 * size; ++i) pool.push_back(oskhost::fixtures::PlainObject(*host));
+      std::shuffle(pool.begin(), pool.end(), std::mt19937_64(static_cast<uint64_t>(size) + 1));
+      for (std::size_t i = 0; i < pool.size(); i += 2) pool[i].Reset();
+    }
     for (int64_t i = 0; i < size; ++i) members.push_back(oskhost::fixtures::PlainObject(*host));
+    pool.clear();
     set = host->New(kClass);
     MeasureStride();
 
@@ -85,8 +102,9 @@ struct SetFixture {
   }
 };
 
-SetFixture& Fixture(int64_t size) {
-  return Shared<SetFixture>("set/" + std::to_string(size), [size] { return std::make_unique<SetFixture>(size); });
+SetFixture& Fixture(int64_t size, bool scattered = false) {
+  return Shared<SetFixture>((scattered ? "set/scattered/" : "set/") + std::to_string(size),
+                            [size, scattered] { return std::make_unique<SetFixture>(size, scattered); });
 }
 
 void ExistsHost(benchmark::State& state, int64_t size) {
@@ -97,6 +115,14 @@ void ExistsHost(benchmark::State& state, int64_t size) {
 void ExistsDirect(benchmark::State& state, int64_t size) {
   SetFixture& f = Fixture(size);
   ProbeEach(state, f.probes, [&f](const auto& key) { return f.exists(f.set, key); });
+}
+
+void ExistsFloor(benchmark::State& state, int64_t size) {
+  SetFixture& f = Fixture(size);
+  auto direct = [&f] {
+    for (REALobject probe : f.probes) benchmark::DoNotOptimize(f.exists(f.set, probe));
+  };
+  NoHostCalls(state, *f.host, direct);
 }
 
 void ExistsAnchor(benchmark::State& state, int64_t size) {
@@ -129,6 +155,26 @@ void RemoveDirect(benchmark::State& state, int64_t size) {
   CountOperations(state, 1);
 }
 
+void RemoveFloor(benchmark::State& state, int64_t size) {
+  SetFixture& f = Fixture(size);
+  const REALobject member = f.members[static_cast<std::size_t>(size / 2)].get();
+  auto direct = [&f, size] {
+    REALobject middle = f.getAt(f.set, static_cast<RBInteger>(size / 2));
+    f.removeItem(f.set, middle);
+    f.add(f.set, middle);
+    f.entries.unlockObject(middle);
+  };
+  auto floor = [&f, member] {
+    f.entries.lockObject(member);
+    f.entries.unlockObject(member);
+    f.entries.lockObject(member);
+    f.entries.unlockObject(member);
+  };
+  if (!SameHostCalls(state, *f.host, direct, floor)) return;
+  for (auto _ : state) floor();
+  CountOperations(state, 1);
+}
+
 void RemoveAnchor(benchmark::State& state, int64_t size) {
   SetFixture& f = Fixture(size);
   const std::size_t middle = static_cast<std::size_t>(size / 2);
@@ -141,15 +187,15 @@ void RemoveAnchor(benchmark::State& state, int64_t size) {
   CountOperations(state, 1);
 }
 
-void MemoryPlugin(benchmark::State& state, int64_t size) {
-  SetFixture& f = Fixture(size);
+void MemoryPlugin(bool scattered, benchmark::State& state, int64_t size) {
+  SetFixture& f = Fixture(size, scattered);
   ReportBytes(state, f.pluginBytes);
   state.counters["stride"] = f.stride;
   state.counters["regular"] = f.regular;
 }
 
-void MemoryAnchor(benchmark::State& state, int64_t size) {
-  SetFixture& f = Fixture(size);
+void MemoryAnchor(bool scattered, benchmark::State& state, int64_t size) {
+  SetFixture& f = Fixture(size, scattered);
   ReportBytes(state, f.anchorBytes);
 }
 
@@ -158,12 +204,17 @@ void MemoryAnchor(benchmark::State& state, int64_t size) {
     const std::vector<int64_t> one = {size};
     Register("ObjectSet.Exists", "host", one, ExistsHost);
     Register("ObjectSet.Exists", "direct", one, ExistsDirect);
+    Register("ObjectSet.Exists", "floor", one, ExistsFloor);
     Register("ObjectSet.Exists", "anchor", one, ExistsAnchor);
     Register("ObjectSet.Remove(item)", "host", one, RemoveHost);
     Register("ObjectSet.Remove(item)", "direct", one, RemoveDirect);
+    Register("ObjectSet.Remove(item)", "floor", one, RemoveFloor);
     Register("ObjectSet.Remove(item)", "anchor", one, RemoveAnchor);
-    Register("ObjectSet.Memory", "plugin", one, MemoryPlugin);
-    Register("ObjectSet.Memory", "anchor", one, MemoryAnchor);
+    for (bool scattered : {false, true}) {
+      const std::string memory = scattered ? "ObjectSet(scattered).Memory" : "ObjectSet.Memory";
+      Register(memory, "plugin", one, [scattered](benchmark::State& s, int64_t n) { MemoryPlugin(scattered, s, n); });
+      Register(memory, "anchor", one, [scattered](benchmark::State& s, int64_t n) { MemoryAnchor(scattered, s, n); });
+    }
   }
   return true;
 }();

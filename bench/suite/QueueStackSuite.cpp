@@ -5,7 +5,8 @@
 //   Memory     heap per item held        std::deque
 //
 // The plug-ins retain each item they take and release each item they drop,
-// two calls into the host per pair that the anchor does not make.
+// two calls into the host per pair that the anchor does not make: the floor
+// is one lock and one unlock of the item.
 #include <deque>
 
 #include "SuiteSupport.h"
@@ -36,8 +37,10 @@ struct QueueFixture {
   double anchorBytes = 0;
   void (*push)(REALobject, REALobject) = nullptr;
   void (*pop)(REALobject) = nullptr;
+  HostEntries entries{};
 
   QueueFixture(const Kind& kind, int64_t size) : host(LoadedHost({"oskqueuestack"})) {
+    entries = Entries();
     push = Direct<decltype(push)>(*host, kind.className, kind.push);
     pop = Direct<decltype(pop)>(*host, kind.className, "Pop()");
     item = kind.variant ? host->NewVariant(42) : oskhost::fixtures::PlainObject(*host);
@@ -72,6 +75,21 @@ void Run(const Kind& kind, const std::string& way, benchmark::State& state, int6
       f.push(f.container, f.item);
       f.pop(f.container);
     }
+  } else if (way == "floor") {
+    const REALobject item = f.item.get();
+    auto direct = [&f, item] {
+      f.push(f.container, item);
+      f.pop(f.container);
+    };
+    auto floor = [&f, item] {
+      f.entries.lockObject(item);
+      f.entries.unlockObject(item);
+    };
+    if (!SameHostCalls(state, *f.host, direct, floor)) return;
+    for (auto _ : state) {
+      f.entries.lockObject(item);
+      f.entries.unlockObject(item);
+    }
   } else if (kind.queue) {
     for (auto _ : state) {
       f.anchor.push_back(f.item.get());
@@ -99,7 +117,7 @@ void Memory(const Kind& kind, bool plugin, benchmark::State& state, int64_t size
     const std::string memory = std::string(kind.className) + ".Memory";
     for (int64_t size : Sizes()) {
       const std::vector<int64_t> one = {size};
-      for (const char* way : {"host", "direct", "anchor"}) {
+      for (const char* way : {"host", "direct", "floor", "anchor"}) {
         Register(name, way, one, [&kind, way](benchmark::State& s, int64_t n) { Run(kind, way, s, n); });
       }
       Register(memory, "plugin", one, [&kind](benchmark::State& s, int64_t n) { Memory(kind, true, s, n); });

@@ -30,9 +30,53 @@ std::unique_ptr<Host> LoadedHost(std::initializer_list<const char*> deliverables
   return host;
 }
 
+namespace {
+
+const char kStrCompDeclaration[] = "StrComp(a as String,b as String,compareMode as Integer) as Integer";
+const char kLenDeclaration[] = "Len(str as String) as Integer";
+const char kInStrDeclaration[] = "InStr(start as Integer,source as String,find as String) as Integer";
+const char kMidDeclaration[] = "Mid(source as String,start as Integer,length as Integer) as String";
+const char kMid2Declaration[] = "Mid(source as String,start as Integer) as String";
+
+const char* const kCountedServices[] = {
+    "REALLockObject",
+    "REALUnlockObject",
+    "REALLockString",
+    "REALUnlockString",
+    "REALLoadObjectMethod",
+    "StringToVariant",
+    "variantToString",
+    "REALGetPropValueInteger",
+    "REALGetPropValueInt",
+    "REALBuildStringWithEncoding",
+    "StringStrCompare",
+    "StringDBCSLen",
+    "StringDBCSInStr",
+    "StringDBCSMid3",
+    "StringDBCSMid2",
+    kStrCompDeclaration,
+    kLenDeclaration,
+    kInStrDeclaration,
+    kMidDeclaration,
+    kMid2Declaration,
+};
+
+}  // namespace
+
 HostEntries Entries() {
   REALResolver resolve = Host::Resolver();
+  auto global = reinterpret_cast<void* (*)(const char*, const char*)>(resolve("REALLoadGlobalMethod"));
   HostEntries entries;
+  entries.lockObject = reinterpret_cast<void (*)(REALobject)>(resolve("REALLockObject"));
+  entries.lockString = reinterpret_cast<void (*)(REALstring)>(resolve("REALLockString"));
+  entries.loadObjectMethod = reinterpret_cast<void* (*)(REALobject, const char*)>(resolve("REALLoadObjectMethod"));
+  entries.len = reinterpret_cast<RBInteger (*)(REALstring)>(global(nullptr, kLenDeclaration));
+  entries.inStr =
+      reinterpret_cast<RBInteger (*)(RBInteger, REALstring, REALstring)>(global(nullptr, kInStrDeclaration));
+  entries.mid = reinterpret_cast<REALstring (*)(REALstring, RBInteger, RBInteger)>(global(nullptr, kMidDeclaration));
+  entries.mid2 = reinterpret_cast<REALstring (*)(REALstring, RBInteger)>(global(nullptr, kMid2Declaration));
+  entries.globalStrComp =
+      reinterpret_cast<RBInteger (*)(REALstring, REALstring, RBInteger)>(global(nullptr, kStrCompDeclaration));
   entries.unlockObject = reinterpret_cast<void (*)(REALobject)>(resolve("REALUnlockObject"));
   entries.unlockString = reinterpret_cast<void (*)(REALstring)>(resolve("REALUnlockString"));
   entries.variantToString = reinterpret_cast<REALstring (*)(REALobject)>(resolve("variantToString"));
@@ -40,6 +84,38 @@ HostEntries Entries() {
   entries.getPropValueInteger =
       reinterpret_cast<bool (*)(REALobject, const char*, RBInteger*)>(resolve("REALGetPropValueInteger"));
   return entries;
+}
+
+std::vector<uint64_t> HostCallCounts(const Host& host) {
+  std::vector<uint64_t> counts;
+  for (const char* service : kCountedServices) counts.push_back(host.Calls(service));
+  return counts;
+}
+
+bool SameHostCalls(benchmark::State& state, const Host& host, const std::function<void()>& direct,
+                   const std::function<void()>& floor) {
+  const std::vector<uint64_t> start = HostCallCounts(host);
+  direct();
+  const std::vector<uint64_t> middle = HostCallCounts(host);
+  floor();
+  const std::vector<uint64_t> end = HostCallCounts(host);
+  std::string differences;
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    const uint64_t byDirect = middle[i] - start[i], byFloor = end[i] - middle[i];
+    if (byDirect == byFloor) continue;
+    differences += std::string(differences.empty() ? "" : "; ") + kCountedServices[i] + ": direct " +
+                   std::to_string(byDirect) + ", floor " + std::to_string(byFloor);
+  }
+  if (differences.empty()) return true;
+  state.SkipWithError(("the floor calls the host differently: " + differences).c_str());
+  return false;
+}
+
+void NoHostCalls(benchmark::State& state, const Host& host, const std::function<void()>& direct) {
+  if (!SameHostCalls(state, host, direct, [] {})) return;
+  for (auto _ : state) {
+  }
+  state.counters["op"] = 0;
 }
 
 std::size_t HeapInUse() {

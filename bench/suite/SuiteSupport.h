@@ -5,8 +5,10 @@
 //
 // Every run is named "<Container>.<Operation>/<way>/<size>", where way is
 // "host" (Host::Call, with its dispatch), "direct" (the plug-in's function
-// pointer from its registration record) or "anchor" (a standard container
-// doing the same work), and reports the counter "op": seconds per operation.
+// pointer from its registration record), "floor" (the host services that the
+// direct run calls, called as often and with the same arguments, with no
+// plug-in code) or "anchor" (a standard container doing the same work), and
+// reports the counter "op": seconds per operation.
 // Memory runs are named "<Container>.Memory/<plugin|anchor>/<size>" and
 // report "bytes": heap bytes per element.
 #ifndef OSK_BENCH_SUITE_SUPPORT_H
@@ -48,13 +50,34 @@ Fn Direct(Host& host, const char* className, const char* declaration) {
 
 // Host entries the anchors call back into, as a plug-in would reach them.
 struct HostEntries {
+  void (*lockObject)(REALobject);
   void (*unlockObject)(REALobject);
+  void (*lockString)(REALstring);
   void (*unlockString)(REALstring);
   REALstring (*variantToString)(REALobject);
   RBInteger (*strComp)(REALstring, REALstring, RBInteger);
   bool (*getPropValueInteger)(REALobject, const char*, RBInteger*);
+  void* (*loadObjectMethod)(REALobject, const char*);
+  // The host-language functions that the tokenizers bind on hosts from 2010.04.
+  RBInteger (*len)(REALstring);
+  RBInteger (*inStr)(RBInteger, REALstring, REALstring);
+  REALstring (*mid)(REALstring, RBInteger, RBInteger);
+  REALstring (*mid2)(REALstring, RBInteger);
+  RBInteger (*globalStrComp)(REALstring, REALstring, RBInteger);
 };
 HostEntries Entries();
+
+// How often each host service has been called so far, by resolver key or
+// global declaration.
+std::vector<uint64_t> HostCallCounts(const Host& host);
+// Runs `direct` and then `floor` once each and compares the host services
+// that each one calls. A floor that calls other services, or calls them a
+// different number of times, fails the run with the differences.
+bool SameHostCalls(benchmark::State& state, const Host& host, const std::function<void()>& direct,
+                   const std::function<void()>& floor);
+// The floor of an operation that calls no host service: checks that `direct`
+// calls none and reports 0 seconds per operation.
+void NoHostCalls(benchmark::State& state, const Host& host, const std::function<void()>& direct);
 
 // Bytes in use on the heap right now.
 std::size_t HeapInUse();

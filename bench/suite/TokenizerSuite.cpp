@@ -6,7 +6,15 @@
 //   StringMultiTokenizerList   "," between tokens and one  find_first_of(",;")
 //                              ";" at the very end
 //   Memory (array)             heap per token              std::vector<std::string_view>
-#include <string_view>
+//
+// The floor makes the host calls that reading costs, with the same
+// arguments: the locks, Len and the releases of construction and
+// destruction, one InStr per token (the multi-delimiter tokenizer searches
+// for a delimiter again only once the position has passed its last
+// occurrence), one Mid per token (the two-argument Mid for the last token of
+// the lazy tokenizers) and the release of each token. For the multi-delimiter
+// tokenizer also the look-up and calls of the delimiter iterator's methods.
+// Creating the tokenizer object itself is left out of the floor.#include <string_view>
 
 #include "SuiteSupport.h"
 
@@ -50,6 +58,7 @@ struct TokenizerFixture {
   void (*construct)(REALobject, REALstring, void*) = nullptr;
   RBBoolean (*hasNext)(REALobject) = nullptr;
   REALstring (*getNext)(REALobject) = nullptr;
+  std::vector<RBInteger> starts;  // 1-based start of each token (the text is ASCII)
 
   TokenizerFixture(const Kind& kind, int64_t size) : host(LoadedHost({"osktokenizer"})), text(Text(size, kind.multi)) {
     entries = Entries();
@@ -60,6 +69,10 @@ struct TokenizerFixture {
                                             kind.multi ? kMultiConstructor : kSingleConstructor);
     hasNext = Direct<decltype(hasNext)>(*host, kind.className, kHasNext);
     getNext = Direct<decltype(getNext)>(*host, kind.className, kGetNext);
+    starts.push_back(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == ',' || text[i] == ';') starts.push_back(static_cast<RBInteger>(i) + 2);
+    }
 
     std::size_t before = HeapInUse();
     ObjectRef tokenizer = New(kind);
@@ -97,6 +110,118 @@ TokenizerFixture& Fixture(const Kind& kind, int64_t size) {
                                   [&kind, size] { return std::make_unique<TokenizerFixture>(kind, size); });
 }
 
+// One read of every token, through host services alone (see the top).
+int64_t SingleFloor(TokenizerFixture& f) {
+  const HostEntries& e = f.entries;
+  REALstring source = f.source.get();
+  REALstring delim = f.comma.get();
+  e.lockString(source);
+  e.lockString(delim);
+  const RBInteger delimLength = e.len(delim);
+  int64_t tokens = 0;
+  for (RBInteger position = 1; position > 0; ++tokens) {
+    const RBInteger found = e.inStr(position, source, delim);
+    if (found > 0) {
+      e.unlockString(e.mid(source, position, found - position));
+      position = found + delimLength;
+    } else {
+      e.unlockString(e.mid2(source, position));
+      position = -1;
+    }
+  }
+  e.unlockString(source);
+  e.unlockString(delim);
+  return tokens;
+}
+
+int64_t ArrayFloor(TokenizerFixture& f) {
+  const HostEntries& e = f.entries;
+  REALstring source = f.source.get();
+  REALstring delim = f.comma.get();
+  e.lockString(source);
+  e.lockString(delim);
+  const RBInteger delimLength = e.len(delim);
+  for (RBInteger position = 1; position > 0;) {
+    const RBInteger found = e.inStr(position, source, delim);
+    if (found > 0) {
+      position = found + delimLength;
+    } else {
+      benchmark::DoNotOptimize(e.len(source));
+      position = -1;
+    }
+  }
+  const std::vector<RBInteger>& starts = f.starts;
+  const std::size_t last = starts.size() - 1;
+  for (std::size_t i = 0; i < last; ++i) e.unlockString(e.mid(source, starts[i], starts[i + 1] - 1 - starts[i]));
+  e.unlockString(e.mid(source, starts[last], static_cast<RBInteger>(f.text.size()) + 1 - starts[last]));
+  e.unlockString(source);
+  e.unlockString(delim);
+  return static_cast<int64_t>(starts.size());
+}
+
+int64_t MultiFloor(TokenizerFixture& f) {
+  using HasNextProc = RBBoolean (*)(REALobject);
+  using GetNextProc = REALstring (*)(REALobject);
+  using MoveFirstProc = void (*)(REALobject);
+  const HostEntries& e = f.entries;
+  REALstring source = f.source.get();
+  REALobject iterator = f.delims.get();
+  e.lockObject(iterator);
+  e.lockString(source);
+  auto hasNext = reinterpret_cast<HasNextProc>(e.loadObjectMethod(iterator, kHasNext));
+  auto getNext = reinterpret_cast<GetNextProc>(e.loadObjectMethod(iterator, kGetNext));
+  auto moveFirst = reinterpret_cast<MoveFirstProc>(e.loadObjectMethod(iterator, "MoveFirst()"));
+  struct Delim {
+    REALstring text;
+    RBInteger length;
+    RBInteger nextAt;
+  };
+  Delim delims[2];
+  std::size_t live = 0;
+  e.lockObject(iterator);  // held while its methods run
+  moveFirst(iterator);
+  while (hasNext(iterator)) {
+    REALstring text = getNext(iterator);
+    delims[live] = {text, e.len(text), 0};
+    ++live;
+  }
+  e.unlockObject(iterator);
+  int64_t tokens = 0;
+  for (RBInteger position = 1; position > 0; ++tokens) {
+    RBInteger best = 0, bestLength = 0;
+    for (std::size_t i = 0; i < live;) {
+      Delim& d = delims[i];
+      if (d.nextAt < position) d.nextAt = e.inStr(position, source, d.text);
+      if (d.nextAt <= 0) {
+        e.unlockString(d.text);
+        delims[i] = delims[--live];
+        continue;
+      }
+      if (best == 0 || d.nextAt < best) {
+        best = d.nextAt;
+        bestLength = d.length;
+      }
+      ++i;
+    }
+    if (best > 0) {
+      e.unlockString(e.mid(source, position, best - position));
+      position = best + bestLength;
+    } else {
+      e.unlockString(e.mid2(source, position));
+      position = -1;
+    }
+  }
+  e.unlockString(source);
+  for (std::size_t i = 0; i < live; ++i) e.unlockString(delims[i].text);
+  e.unlockObject(iterator);
+  return tokens;
+}
+
+int64_t Floor(const Kind& kind, TokenizerFixture& f) {
+  if (kind.multi) return MultiFloor(f);
+  return std::string_view(kind.className) == "StringTokenizerArray" ? ArrayFloor(f) : SingleFloor(f);
+}
+
 void Run(const Kind& kind, const std::string& way, benchmark::State& state, int64_t size) {
   TokenizerFixture& f = Fixture(kind, size);
   int64_t tokens = 0;
@@ -119,6 +244,13 @@ void Run(const Kind& kind, const std::string& way, benchmark::State& state, int6
         ++tokens;
       }
     }
+  } else if (way == "floor") {
+    auto direct = [&f, &kind] {
+      ObjectRef tokenizer = f.New(kind);
+      while (f.hasNext(tokenizer)) f.entries.unlockString(f.getNext(tokenizer));
+    };
+    if (!SameHostCalls(state, *f.host, direct, [&f, &kind] { Floor(kind, f); })) return;
+    for (auto _ : state) tokens = Floor(kind, f);
   } else {
     const std::string_view text(f.text);
     for (auto _ : state) {
@@ -148,7 +280,7 @@ void Memory(const Kind& kind, bool plugin, benchmark::State& state, int64_t size
     const std::string name = std::string(kind.className) + ".ReadAll";
     for (int64_t size : Sizes()) {
       const std::vector<int64_t> one = {size};
-      for (const char* way : {"host", "direct", "anchor"}) {
+      for (const char* way : {"host", "direct", "floor", "anchor"}) {
         Register(name, way, one, [&kind, way](benchmark::State& s, int64_t n) { Run(kind, way, s, n); });
       }
       if (!kind.multi && std::string_view(kind.className) == "StringTokenizerArray") {

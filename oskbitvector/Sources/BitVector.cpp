@@ -5,8 +5,8 @@
 //
 // The buffer is worked on in whole 64-bit words: inserting and removing shift
 // the tail word-wise, the searches scan masked words and the sort counts the
-// set bits and fills. This relies on one invariant: every bit of the buffer at
-// or past `count` is 0. It also makes GetBytes and a growing Resize
+// set bits and fills; the loops over long arrays run as vector code. This
+// relies on one invariant: every bit of the buffer at or past `count` is 0. It also makes GetBytes and a growing Resize
 // deterministic (new bits read False).
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include <new>
 
 #include "PluginMain.h"
+#include "WordKernels.h"
 
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "the word-wise bit layout assumes a little-endian target"
@@ -47,8 +48,6 @@ constexpr unsigned int kBinaryEncoding = 0xFFFF;
 // The searches answer this when nothing matches.
 constexpr uint64_t kNotFound = UINT64_MAX;
 
-constexpr uint64_t kWordBits = 64;
-constexpr uint64_t kWordBytes = 8;
 
 namespace {
 extern REALclassDefinition BitArrayClass;  // with the registration records at the foot
@@ -72,8 +71,9 @@ static uint8_t* NewBuffer(uint64_t capacity) {
 }
 
 // Grows the array's buffer to `capacity` bytes (never shrinks it); the new
-// bytes are zero. False, with the array untouched, when it cannot.
-static bool GrowBuffer(BitArrayStruct& a, uint64_t capacity) {
+// bytes are zero. False, with the array untouched, when it cannot. Kept out
+// of line, so that an append that needs no memory saves no registers.
+static __attribute__((noinline)) bool GrowBuffer(BitArrayStruct& a, uint64_t capacity) {
   if (capacity <= a.capacity) return true;
   if (capacity > kMaxBufferBytes) return false;
   const size_t oldSize = a.data != nullptr ? PhysicalBytes(a.capacity) : 0;
@@ -99,13 +99,11 @@ static uint64_t LowMask(uint64_t bits) { return (uint64_t{1} << bits) - 1; }
 
 static bool ReadBit(const BitArrayStruct& a, uint64_t i) { return (a.data[i / 8] >> (i % 8)) & 1u; }
 
+// Without a branch: arrays are often written with bits that follow no pattern.
 static void WriteBit(BitArrayStruct& a, uint64_t i, bool value) {
-  const uint8_t mask = static_cast<uint8_t>(1u << (i % 8));
-  if (value) {
-    a.data[i / 8] |= mask;
-  } else {
-    a.data[i / 8] &= static_cast<uint8_t>(~mask);
-  }
+  const unsigned at = i % 8;
+  uint8_t& byte = a.data[i / 8];
+  byte = static_cast<uint8_t>((byte & ~(1u << at)) | (static_cast<unsigned>(value) << at));
 }
 
 // Sets the bits [begin, end) to `value`.
@@ -134,7 +132,7 @@ static void FillBits(uint8_t* data, uint64_t begin, uint64_t end, bool value) {
 static void ShiftUpOne(BitArrayStruct& a, uint64_t where) {
   uint64_t* w = Words(a);
   const uint64_t first = where / kWordBits;
-  for (uint64_t i = a.count / kWordBits; i > first; --i) w[i] = (w[i] << 1) | (w[i - 1] >> (kWordBits - 1));
+  Kernels().shiftUp(w, first, a.count / kWordBits);
   const uint64_t keep = LowMask(where % kWordBits);
   w[first] = (w[first] & keep) | ((w[first] & ~keep) << 1);
 }
@@ -152,9 +150,15 @@ static void ShiftDown(BitArrayStruct& a, uint64_t where, uint64_t k) {
   uint64_t i = first;
   // Words whose two sources both lie inside the active words.
   if (shift == 0) {
-    for (; i + skip < words; ++i) w[i] = w[i + skip];
+    if (i + skip < words) {
+      std::memmove(w + i, w + i + skip, static_cast<size_t>(words - skip - i) * kWordBytes);
+      i = words - skip;
+    }
   } else {
-    for (; i + skip + 1 < words; ++i) w[i] = (w[i + skip] >> shift) | (w[i + skip + 1] << (kWordBits - shift));
+    if (i + skip + 1 < words) {
+      Kernels().shiftDown(w, i, words - skip - 1, skip, shift);
+      i = words - skip - 1;
+    }
     if (i + skip < words) {
       w[i] = w[i + skip] >> shift;
       ++i;
@@ -165,41 +169,6 @@ static void ShiftDown(BitArrayStruct& a, uint64_t where, uint64_t k) {
   w[first] = (w[first] & ~keep) | kept;
 }
 
-// Number of set bits in n words.
-static uint64_t CountWordOnes(const uint64_t* w, uint64_t n) {
-  uint64_t ones = 0;
-  for (uint64_t i = 0; i < n; ++i) ones += static_cast<uint64_t>(__builtin_popcountll(w[i]));
-  return ones;
-}
-
-// Counting set bits is the bulk of Sort. On x86-64 the same loop is also
-// built for the processors' vector and scalar population-count instructions,
-// and the best one that the processor has is used.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define OSK_X86_POPCOUNT 1
-__attribute__((target("avx512f,avx512vpopcntdq"))) static uint64_t CountWordOnesVector(const uint64_t* w,
-                                                                                        uint64_t n) {
-  uint64_t ones = 0;
-  for (uint64_t i = 0; i < n; ++i) ones += static_cast<uint64_t>(__builtin_popcountll(w[i]));
-  return ones;
-}
-__attribute__((target("popcnt"))) static uint64_t CountWordOnesScalar(const uint64_t* w, uint64_t n) {
-  uint64_t ones = 0;
-  for (uint64_t i = 0; i < n; ++i) ones += static_cast<uint64_t>(__builtin_popcountll(w[i]));
-  return ones;
-}
-#endif
-
-// Number of set bits among the active words.
-static uint64_t CountOnes(const BitArrayStruct& a) {
-  const uint64_t words = ActiveWords(a.count);
-#ifdef OSK_X86_POPCOUNT
-  if (__builtin_cpu_supports("avx512vpopcntdq")) return CountWordOnesVector(Words(a), words);
-  if (__builtin_cpu_supports("popcnt")) return CountWordOnesScalar(Words(a), words);
-#endif
-  return CountWordOnes(Words(a), words);
-}
-
 // First position at or after `start` (< count) whose bit is `value`, or kNotFound.
 static uint64_t FindBit(const BitArrayStruct& a, uint64_t start, bool value) {
   const uint64_t* w = Words(a);
@@ -207,18 +176,12 @@ static uint64_t FindBit(const BitArrayStruct& a, uint64_t start, bool value) {
   // Searching for 0 is searching the inverted words for 1; the inverted
   // zeros past count then give positions >= count, rejected below.
   const uint64_t flip = value ? 0 : ~uint64_t{0};
-  constexpr uint64_t kBlock = 32;  // words tested together while nothing matches
   uint64_t i = start / kWordBits;
   uint64_t hit = (w[i] ^ flip) & ~LowMask(start % kWordBits);
-  while (hit == 0) {
-    if (++i >= words) return kNotFound;
-    // Skip whole blocks of words without a match.
-    while (i + kBlock <= words) {
-      uint64_t any = 0;
-      for (uint64_t j = 0; j < kBlock; ++j) any |= w[i + j] ^ flip;
-      if (any != 0) break;
-      i += kBlock;
-    }
+  if (hit == 0) {
+    ++i;
+    if (i >= words) return kNotFound;
+    i += Kernels().findWord(w + i, words - i, flip);
     if (i >= words) return kNotFound;
     hit = w[i] ^ flip;
   }
@@ -236,8 +199,15 @@ static bool RoomForOneMore(BitArrayStruct& a) {
   return GrowBuffer(a, a.capacity + kGrowthBytes);
 }
 
-static void ArrayAppend(BitArrayStruct& a, bool value) {
+// Appending to a full buffer: grows it first.
+static __attribute__((noinline)) void AppendGrowing(BitArrayStruct& a, bool value) {
   if (!RoomForOneMore(a)) return;
+  WriteBit(a, a.count, value);
+  ++a.count;
+}
+
+static void ArrayAppend(BitArrayStruct& a, bool value) {
+  if (a.count >= a.capacity * 8) return AppendGrowing(a, value);
   WriteBit(a, a.count, value);
   ++a.count;
 }
@@ -286,12 +256,32 @@ static void ArraySwap(BitArrayStruct& a, uint64_t x, uint64_t y) {
   WriteBit(a, y, bitX);
 }
 
-// False bits first when ascending, True bits first otherwise.
+// False bits first when ascending, True bits first otherwise. One pass
+// counts the bits and, a block behind the count and in the same loop, fills
+// the words that are sure to hold only bits of the kind that goes first,
+// while those words are still in the cache; what is left is filled once the
+// count is known.
 static void ArraySort(BitArrayStruct& a, bool ascending) {
   if (a.count < 2) return;
-  const uint64_t ones = CountOnes(a);
+  constexpr uint64_t kSortBlock = 256;  // words counted between two decisions (2 KB)
+  uint64_t* w = Words(a);
+  const uint64_t words = ActiveWords(a.count);
+  const uint64_t firstValue = ascending ? 0 : ~uint64_t{0};
+  const WordKernels& kernels = Kernels();
+  uint64_t ones = 0;
+  uint64_t filled = 0;  // words [0, filled) hold the first kind only
+  uint64_t sure = 0;    // words [0, sure) are sure to hold only the first kind
+  for (uint64_t i = 0; i < words; i += kSortBlock) {
+    const uint64_t n = words - i < kSortBlock ? words - i : kSortBlock;
+    // [filled, sure) lies below i: it was counted by an earlier block.
+    ones += kernels.countOnesFilling(w + i, n, w + filled, sure - filled, firstValue);
+    filled = sure;
+    const uint64_t seen = (i + n) * kWordBits < a.count ? (i + n) * kWordBits : a.count;
+    const uint64_t leading = ascending ? seen - ones : ones;  // bits of the first kind so far
+    sure = leading / kWordBits;
+  }
   const uint64_t split = ascending ? a.count - ones : ones;
-  FillBits(a.data, 0, split, !ascending);
+  FillBits(a.data, filled * kWordBits, split, !ascending);
   FillBits(a.data, split, a.count, ascending);
 }
 

@@ -2,7 +2,7 @@
 // serves both classes (a Variant reaches the plug-in as an object handle);
 // the two differ only in their declarations and in that VariantQueue offers
 // no iteration. Each stored value is retained while it is queued.
-#include <new>
+#include <cstdlib>
 
 #include "QueueStack.h"
 
@@ -41,7 +41,7 @@ void LinkChain(ObjectQueueData* queue, ListNode* first, ListNode* last, RBIntege
 // Retains `item` and links it behind the back. When no node can be
 // allocated the queue stays as it was and nothing is retained.
 bool Append(ObjectQueueData* queue, REALobject item) {
-  ListNode* node = new (std::nothrow) ListNode{nullptr, nullptr};
+  ListNode* node = queuestack::NewNode();
   if (node == nullptr) return false;
   OskLockObject(item);
   node->item = item;
@@ -98,7 +98,7 @@ static void ObjectQueuePop(REALobject instance) {
   --queue->count;
   // Unlinked before the release, which may run the value's destructor.
   REALobject item = node->item;
-  delete node;
+  queuestack::FreeNode(node);
   OskUnlockObject(item);
 }
 

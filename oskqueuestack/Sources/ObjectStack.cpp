@@ -1,7 +1,7 @@
 // ObjectStack and VariantStack: last in, first out. One set of functions
 // serves both classes; VariantStack offers no iteration. Each stored value
 // is retained while it is on the stack. Walks run from the top down.
-#include <new>
+#include <cstdlib>
 
 #include "QueueStack.h"
 
@@ -57,7 +57,7 @@ static void ObjectStackDestructor(REALobject instance) {
 // Push(item) and Add(item): puts the item (nil included) on top and retains
 // it. If no node can be allocated the stack is left unchanged.
 static void ObjectStackPush(REALobject instance, REALobject item) {
-  ListNode* node = new (std::nothrow) ListNode{nullptr, nullptr};
+  ListNode* node = queuestack::NewNode();
   if (node == nullptr) return;
   OskLockObject(item);
   node->item = item;
@@ -80,7 +80,7 @@ static void ObjectStackPop(REALobject instance) {
   --stack->count;
   // Unlinked before the release, which may run the value's destructor.
   REALobject item = node->item;
-  delete node;
+  queuestack::FreeNode(node);
   OskUnlockObject(item);
 }
 

@@ -4,7 +4,7 @@
 #ifndef OSK_QUEUE_STACK_H
 #define OSK_QUEUE_STACK_H
 
-#include <new>
+#include <cstdlib>
 
 #include "DeferredRelease.h"
 #include "GuardedOperation.h"
@@ -51,6 +51,17 @@ inline REALobject ShareItem(const ListNode* node) {
   return node->item;
 }
 
+// A new node with no item and no successor, or null when memory runs out.
+// Nodes are two plain words; malloc and free are the cheapest way to get
+// and give back one per push and pop.
+inline ListNode* NewNode() {
+  auto* node = static_cast<ListNode*>(std::malloc(sizeof(ListNode)));
+  if (node != nullptr) *node = ListNode{nullptr, nullptr};
+  return node;
+}
+
+inline void FreeNode(ListNode* node) { std::free(node); }
+
 // AddItems' walk over a caller's IIterator (osk::ReadItems): retains each
 // value in a new node and hands the node to `link`. The node is allocated
 // before the value is taken, so when memory runs out the walk stops without
@@ -61,7 +72,7 @@ void TakeFromSource(REALobject iter, Link link) {
   osk::ReadItems(
       iter,
       [&] {
-        node = new (std::nothrow) ListNode{nullptr, nullptr};
+        node = NewNode();
         return node != nullptr;
       },
       [&](REALobject item) {
@@ -79,7 +90,7 @@ inline void FreeChain(ListNode* node) {
   while (node != nullptr) {
     ListNode* next = node->next;
     REALobject item = node->item;
-    delete node;
+    FreeNode(node);
     osk::ReleaseStored(item);
     node = next;
   }
