@@ -11,6 +11,8 @@
 // with the probe and a key of the tree, the keys taken along a binary search
 // of the sorted keys for the probe (the path of a perfectly balanced tree).
 // In string order the probe is converted once per search, as the tree does.
+// Each search also holds the tree (a lock and an unlock), since a comparer
+// may run host code.
 //
 // Every string conversion leaves a string in the stand-in host's ledger
 // until the host goes, so the string order runs stop at 10^4 entries.
@@ -129,6 +131,7 @@ struct TreeFixture {
   // One search's host calls, without the tree.
   void Floor(std::size_t p) const {
     const REALobject probe = probes[p];
+    gEntries.lockObject(tree.get());
     if (std::is_same_v<Order, IntegerOrder>) {
       RBInteger left = 0, right = 0;
       for (REALobject key : paths[p]) {
@@ -145,6 +148,7 @@ struct TreeFixture {
       }
       if (text != nullptr) gEntries.unlockString(text);
     }
+    gEntries.unlockObject(tree.get());
   }
   ~TreeFixture() {
     tree.Reset();

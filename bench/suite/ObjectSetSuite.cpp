@@ -11,8 +11,10 @@
 // depends on how its members' addresses run.
 //
 // The floor is what the host is asked for: nothing for Exists; for Remove a
-// lock (GetAt's result), an unlock (the set lets go), a lock (Add) and the
-// caller's unlock.#include <algorithm>
+// lock (GetAt's result), an unlock (the set lets go, holding itself
+// meanwhile: a lock and an unlock of the set), a lock (Add) and the caller's
+// unlock.
+#include <algorithm>
 #include <map>
 #include <random>
 #include <unordered_set>
@@ -164,9 +166,12 @@ void RemoveFloor(benchmark::State& state, int64_t size) {
     f.add(f.set, middle);
     f.entries.unlockObject(middle);
   };
-  auto floor = [&f, member] {
+  const REALobject set = f.set;
+  auto floor = [&f, member, set] {
     f.entries.lockObject(member);
+    f.entries.lockObject(set);
     f.entries.unlockObject(member);
+    f.entries.unlockObject(set);
     f.entries.lockObject(member);
     f.entries.unlockObject(member);
   };

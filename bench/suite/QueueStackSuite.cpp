@@ -5,8 +5,9 @@
 //   Memory     heap per item held        std::deque
 //
 // The plug-ins retain each item they take and release each item they drop,
-// two calls into the host per pair that the anchor does not make: the floor
-// is one lock and one unlock of the item.
+// and Pop holds the container while the release may run host code: four
+// calls into the host per pair that the anchor does not make. The floor is
+// a lock and an unlock of the item and of the container.
 #include <deque>
 
 #include "SuiteSupport.h"
@@ -81,15 +82,15 @@ void Run(const Kind& kind, const std::string& way, benchmark::State& state, int6
       f.push(f.container, item);
       f.pop(f.container);
     };
-    auto floor = [&f, item] {
+    const REALobject container = f.container;
+    auto floor = [&f, item, container] {
       f.entries.lockObject(item);
+      f.entries.lockObject(container);
+      f.entries.unlockObject(container);
       f.entries.unlockObject(item);
     };
     if (!SameHostCalls(state, *f.host, direct, floor)) return;
-    for (auto _ : state) {
-      f.entries.lockObject(item);
-      f.entries.unlockObject(item);
-    }
+    for (auto _ : state) floor();
   } else if (kind.queue) {
     for (auto _ : state) {
       f.anchor.push_back(f.item.get());

@@ -13,8 +13,10 @@
 // for a delimiter again only once the position has passed its last
 // occurrence), one Mid per token (the two-argument Mid for the last token of
 // the lazy tokenizers) and the release of each token. For the multi-delimiter
-// tokenizer also the look-up and calls of the delimiter iterator's methods.
-// Creating the tokenizer object itself is left out of the floor.#include <string_view>
+// tokenizer also the look-up and calls of the delimiter iterator's methods,
+// and the lock and unlock by which the tokenizer holds itself while they run.
+// Creating the tokenizer object itself is left out of the floor.
+#include <string_view>
 
 #include "SuiteSupport.h"
 
@@ -178,13 +180,17 @@ int64_t MultiFloor(TokenizerFixture& f) {
   };
   Delim delims[2];
   std::size_t live = 0;
-  e.lockObject(iterator);  // held while its methods run
+  // The tokenizer holds itself and the iterator while the iterator's methods
+  // run; the floor has no tokenizer, so the iterator stands in for it.
+  e.lockObject(iterator);
+  e.lockObject(iterator);
   moveFirst(iterator);
   while (hasNext(iterator)) {
     REALstring text = getNext(iterator);
     delims[live] = {text, e.len(text), 0};
     ++live;
   }
+  e.unlockObject(iterator);
   e.unlockObject(iterator);
   int64_t tokens = 0;
   for (RBInteger position = 1; position > 0; ++tokens) {
