@@ -39,25 +39,23 @@ static inline __attribute__((always_inline)) bool IsBlockAligned(const uint64_t*
 
 // The block of words that starts one word below `block` (the last word of
 // `lower` and the first words of `block`), and the one that starts one word
-// above it (the last words of `block` and the first word of `upper`).
-typedef int64_t WordMask __attribute__((vector_size(32)));
-typedef int64_t WideWordMask __attribute__((vector_size(64)));
-
+// above it (the last words of `block` and the first word of `upper`). The
+// wide forms serve the AVX-512 builds, which only GCC makes.
 static inline __attribute__((always_inline)) void OneWordBelow(WordBlock& out, const WordBlock& lower,
                                                                const WordBlock& block) {
-  out = __builtin_shuffle(lower, block, WordMask{3, 4, 5, 6});
+  out = __builtin_shufflevector(lower, block, 3, 4, 5, 6);
 }
-static inline __attribute__((always_inline)) void OneWordBelow(WideWordBlock& out, const WideWordBlock& lower,
+[[maybe_unused]] static inline __attribute__((always_inline)) void OneWordBelow(WideWordBlock& out, const WideWordBlock& lower,
                                                                const WideWordBlock& block) {
-  out = __builtin_shuffle(lower, block, WideWordMask{7, 8, 9, 10, 11, 12, 13, 14});
+  out = __builtin_shufflevector(lower, block, 7, 8, 9, 10, 11, 12, 13, 14);
 }
 static inline __attribute__((always_inline)) void OneWordAbove(WordBlock& out, const WordBlock& block,
                                                                const WordBlock& upper) {
-  out = __builtin_shuffle(block, upper, WordMask{1, 2, 3, 4});
+  out = __builtin_shufflevector(block, upper, 1, 2, 3, 4);
 }
-static inline __attribute__((always_inline)) void OneWordAbove(WideWordBlock& out, const WideWordBlock& block,
+[[maybe_unused]] static inline __attribute__((always_inline)) void OneWordAbove(WideWordBlock& out, const WideWordBlock& block,
                                                                const WideWordBlock& upper) {
-  out = __builtin_shuffle(block, upper, WideWordMask{1, 2, 3, 4, 5, 6, 7, 8});
+  out = __builtin_shufflevector(block, upper, 1, 2, 3, 4, 5, 6, 7, 8);
 }
 
 // w[i] = w[i] << 1 | w[i - 1] >> 63 for i from last down to first + 1: the
